@@ -1,0 +1,134 @@
+// Fake audio and MIDI back ends for the device-selection tests.
+#pragma once
+
+#include "standalone/devices/AudioBackend.h"
+#include "standalone/devices/MidiBackend.h"
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vlm::testing {
+
+struct FakeMidiWorld {
+  std::vector<std::string> inPorts, outPorts;
+  std::map<std::string, int> openInputs; // port name -> open count
+  std::string openOutput;
+  std::vector<std::vector<uint8_t>> sent;
+  int inputClients = 0;
+  bool failOutputOpen = false;
+};
+
+class FakeMidiIn final : public IMidiInClient {
+public:
+  explicit FakeMidiIn(FakeMidiWorld& w) : mWorld(w) { ++mWorld.inputClients; }
+  ~FakeMidiIn() override {
+    ClosePort();
+    --mWorld.inputClients;
+  }
+  unsigned PortCount() override { return unsigned(mWorld.inPorts.size()); }
+  std::string PortName(unsigned i) override { return mWorld.inPorts.at(i); }
+  void OpenPort(unsigned i, const std::string&) override {
+    mOpen = mWorld.inPorts.at(i);
+    ++mWorld.openInputs[mOpen];
+  }
+  void ClosePort() override {
+    if (mOpen.empty()) return;
+    if (--mWorld.openInputs[mOpen] == 0) mWorld.openInputs.erase(mOpen);
+    mOpen.clear();
+  }
+  void SetCallback(MidiInputCallback cb, void* user) override {
+    callback = cb;
+    userData = user;
+  }
+  void CancelCallback() override { callback = nullptr; }
+  void IgnoreTypes(bool s, bool t, bool a) override { ignored = {s, t, a}; }
+
+  MidiInputCallback callback = nullptr;
+  void* userData = nullptr;
+  std::vector<bool> ignored;
+
+private:
+  FakeMidiWorld& mWorld;
+  std::string mOpen;
+};
+
+class FakeMidiOut final : public IMidiOutClient {
+public:
+  explicit FakeMidiOut(FakeMidiWorld& w) : mWorld(w) {}
+  unsigned PortCount() override { return unsigned(mWorld.outPorts.size()); }
+  std::string PortName(unsigned i) override { return mWorld.outPorts.at(i); }
+  void OpenPort(unsigned i, const std::string&) override {
+    if (mWorld.failOutputOpen) throw std::runtime_error("port busy");
+    mWorld.openOutput = mWorld.outPorts.at(i);
+  }
+  void ClosePort() override { mWorld.openOutput.clear(); }
+  bool IsPortOpen() override { return !mWorld.openOutput.empty(); }
+  void Send(const uint8_t* b, size_t n) override { mWorld.sent.emplace_back(b, b + n); }
+
+private:
+  FakeMidiWorld& mWorld;
+};
+
+class FakeMidiBackend final : public IMidiBackend {
+public:
+  explicit FakeMidiBackend(FakeMidiWorld& w) : mWorld(w) {}
+  std::unique_ptr<IMidiInClient> CreateInput(const std::string&, unsigned) override {
+    auto in = std::make_unique<FakeMidiIn>(mWorld);
+    lastInput = in.get();
+    return in;
+  }
+  std::unique_ptr<IMidiOutClient> CreateOutput(const std::string&) override {
+    return std::make_unique<FakeMidiOut>(mWorld);
+  }
+  FakeMidiIn* lastInput = nullptr;
+
+private:
+  FakeMidiWorld& mWorld;
+};
+
+// An audio API whose devices are a list; the stream runs only when the test calls Pump.
+class FakeAudioApi final : public IAudioApi {
+public:
+  std::vector<AudioDeviceInfo> devices;
+  bool open = false, running = false, failOpen = false, callbackStalls = false;
+  AudioStreamParams lastOutput;
+  bool lastHadInput = false;
+  unsigned lastRate = 0;
+  AudioStreamCallback callback = nullptr;
+  void* user = nullptr;
+  int aborts = 0;
+
+  std::vector<unsigned> DeviceIds() override {
+    std::vector<unsigned> ids;
+    for (unsigned i = 0; i < devices.size(); ++i) ids.push_back(i);
+    return ids;
+  }
+  bool GetDeviceInfo(unsigned id, AudioDeviceInfo& info) override {
+    if (id >= devices.size()) return false;
+    info = devices[id];
+    return true;
+  }
+  bool OpenStream(const AudioStreamParams& out, const AudioStreamParams* in, unsigned rate, unsigned&,
+                  AudioStreamCallback cb, void* u) override {
+    if (failOpen) return false;
+    lastOutput = out;
+    lastHadInput = in != nullptr;
+    lastRate = rate;
+    callback = cb;
+    user = u;
+    open = true;
+    return true;
+  }
+  bool StartStream() override { return running = open; }
+  void AbortStream() override {
+    ++aborts;
+    running = false;
+  }
+  void CloseStream() override { open = running = false; }
+  bool IsStreamOpen() override { return open; }
+  bool IsStreamRunning() override { return running; }
+};
+
+} // namespace vlm::testing
