@@ -1,0 +1,649 @@
+// Per-sample voice rendering, note start and release, and the pitch and curve arithmetic behind them.
+#include "engine/voice/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/filter/CutoffCurve.h"
+#include "engine/filter/FastTanh.h"
+#include "engine/voice/VoiceCurves.h"
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kSmoothMs = 5.0;          // cutoff, resonance and level follow their knobs in 5 ms
+constexpr double kKeyFollowSmoothMs = 8.0; // key follow moves with the glide, a little slower
+constexpr double kAmpOnePoleMs = 0.08;     // removes clicks from sudden gain steps
+constexpr double kDecayOffsetMs = 4.0;     // an attack overshoot melts into the decay over ~4 ms
+constexpr double kHighShelfHz = 16000.0;   // the high range is dulled like the hardware's top octaves
+constexpr double kHighShelfDb = -5.0;
+constexpr double kHighShelfQ = 0.707;
+constexpr int kDriftBlock = 64; // drift moves slowly: update it once every 64 samples
+constexpr double kDriftRatesHz[3] = {0.08, 0.17, 0.31};
+constexpr double kStackDriftSpreadCents = 0.2; // the two VCOs of a voice drift apart by at most this
+
+double OnePoleCoefficient(double sampleRate, double ms) noexcept {
+  return 1.0 - std::exp(-1.0 / (sampleRate * ms / 1000.0));
+}
+
+double Frac(double x) noexcept { return x - std::floor(x); }
+
+double ModSign(std::uint8_t mode) noexcept {
+  return mode == Voice::kModNormal ? 1.0 : (mode == Voice::kModOff ? 0.0 : -1.0);
+}
+
+double BendSpan(std::uint8_t mode, double range) noexcept {
+  return mode == Voice::kBendWide ? 2.0 * range : (mode == Voice::kBendNormal ? range : 0.0);
+}
+
+double MixLevel(const std::array<double, 5>& table, std::uint8_t waveform) noexcept {
+  return waveform < table.size() ? table[waveform] : 1.0;
+}
+
+// Phase code of the filter envelope's curve state machine.
+enum FilterPhase : int { kPhaseOther = 0, kPhaseAttack = 1, kPhaseDecay = 2, kPhaseRelease = 3 };
+
+int FilterPhaseOf(const Envelope& e) noexcept {
+  switch (e.GetState()) {
+  case Envelope::kAttack:
+    return kPhaseAttack;
+  case Envelope::kDecay:
+    return kPhaseDecay;
+  case Envelope::kRelease:
+    return kPhaseRelease;
+  default:
+    return kPhaseOther;
+  }
+}
+
+} // namespace
+
+Voice::Voice() {
+  mEnv1Copy.SetFilterDecayCurve(true);
+  mEnv1Copy.SetOvershoot(true);
+  mEnv1Copy.SetCurvedDecay(true);
+  mEnv2Copy.SetFilterDecayCurve(true);
+  mEnv2Copy.SetOvershoot(true);
+  mEnv2Copy.SetCurvedDecay(true);
+  mEnv2.SetAmplifierCurve(true);
+  mVco1.mWaveform = mVco1Waveform;
+  mVco2.mWaveform = mVco2Waveform;
+  SetVcoMix(mVcoMix);
+  UpdateBaseFrequencies();
+}
+
+void Voice::Prepare(double sampleRate) noexcept {
+  mSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+  const double r = mSampleRate;
+  mVco1.Prepare(r);
+  mVco2.Prepare(r);
+  mHpf.Prepare(r);
+  mVcf.Prepare(r);
+  mEnv1.Prepare(r);
+  mEnv1Copy.SetFilterDecayCurve(true);
+  mEnv1Copy.SetOvershoot(true);
+  mEnv1Copy.SetCurvedDecay(true);
+  mEnv1Copy.Prepare(r);
+  mEnv2.SetAmplifierCurve(true);
+  mEnv2.Prepare(r);
+  mEnv2Copy.SetFilterDecayCurve(true);
+  mEnv2Copy.SetOvershoot(true);
+  mEnv2Copy.SetCurvedDecay(true);
+  mEnv2Copy.Prepare(r);
+  mLfoDelay.Prepare(r);
+  mCutoff.SetCoefficient(OnePoleCoefficient(r, kSmoothMs));
+  mResonance.SetCoefficient(OnePoleCoefficient(r, kSmoothMs));
+  mLevel.SetCoefficient(OnePoleCoefficient(r, kSmoothMs));
+  mKeyFollow.SetCoefficient(OnePoleCoefficient(r, kKeyFollowSmoothMs));
+  mAmpCoef = OnePoleCoefficient(r, kAmpOnePoleMs);
+  mDecayOffsetMultiplier = std::exp(-1.0 / (r * kDecayOffsetMs / 1000.0));
+  mVco1.mWaveform = mVco1Waveform;
+  mVco2.mWaveform = mVco2Waveform;
+  mHighRangeShelf.DesignHighShelf(r, kHighShelfHz, kHighShelfDb, kHighShelfQ);
+  mHighRangeShelf.Reset();
+  SetPortamentoTime(mPortamentoMs);
+  UpdateBaseFrequencies();
+}
+
+void Voice::Reset() noexcept {
+  mVco1.Reset();
+  mVco2.Reset();
+  mHpf.Reset();
+  mVcf.Reset();
+  mEnv1.Reset();
+  mEnv1Copy.Reset();
+  mEnv2.Reset();
+  mEnv2Copy.Reset();
+  mLfoDelay.Reset();
+  mCutoff.SnapToTarget();
+  mResonance.SnapToTarget();
+  mLevel.SnapToTarget();
+  mKeyFollow.SnapTo(0.0);
+  ClearCurveState();
+  mVco2History0 = mVco2History1 = 0.0;
+  mHighRangeShelf.Reset();
+  mAmpState = 0.0;
+  mActive = 0;
+  ClearCaches();
+}
+
+void Voice::ClearCurveState() noexcept {
+  mFilterEnvLast = 0.0;
+  mFilterEnvPrevCode = kPhaseOther;
+  mFilterEnvReleaseScale = 1.0;
+  mFilterEnvDecayOffset = 0.0;
+  mFilterEnvCarry = 0;
+  mFilterEnvCarried = 0.0;
+  mFilterEnvRetrigger = 0;
+  mFilterEnvCacheE = kCacheSentinel;
+  mFilterEnvCacheCode = -1;
+  mAmpLastGain = 0.0;
+  mAmpAttackStartPending = 0;
+  mAmpStartFromLevel = 0;
+  mAmpStartLevel = 0.0;
+  mAmpStartGain = 0.0;
+  mAmpReleaseLatched = 0;
+  mAmpReleaseGain = 0.0;
+  mAmpReleaseReference = 0.0;
+}
+
+void Voice::ClearCaches() noexcept {
+  mEnv1CacheIn = kCacheSentinel;
+  mVco2PitchCacheIn = kCacheSentinel;
+  mXmodCacheIn = kCacheSentinel;
+  mVco1PitchCacheIn = kCacheSentinel;
+  mPercentCacheIn = kCacheSentinel;
+  mModCutoffCacheIn = kCacheSentinel;
+  mOctaveCacheIn = kCacheSentinel;
+}
+
+// ---- pitch ---------------------------------------------------------------------------------------
+
+double Voice::FineTunePosition(double cents) noexcept {
+  if (cents <= -kFineTuneEndCents)
+    return 0.0;
+  if (cents >= kFineTuneEndCents)
+    return 1.0;
+  return InterpolateBreakpoints(kFineTuneCentsToPercent, cents) / 100.0;
+}
+
+double Voice::Vco2RangeSemitones(int code, double position) noexcept {
+  if (code <= kVco2RangeLow)
+    return std::clamp(std::floor(position * 50.0) - 72.0, -72.0, -24.0);
+  if (code >= kVco2RangeHigh)
+    return InterpolateBreakpoints(kHighRangeSemitones, position * 100.0);
+  return (code - 3) * 12.0;
+}
+
+void Voice::UpdateBaseFrequencies() noexcept {
+  const double t = static_cast<double>(mNote + 12 * mOctaveShift - 60);
+  const double f = (mStackDetune + mTuneCents + mPartDetune) / 100.0;
+  const double k1 = mVcoKeyFollowTarget == kKeyFollowVco1 ? mVcoKeyFollow : 1.0;
+  const double k2 = mVcoKeyFollowTarget == kKeyFollowVco2 ? mVcoKeyFollow : 1.0;
+  mBase1Hz = 440.0 * std::exp2((k1 * t + 60.0 + f + 12.0 * mVco1Range - 69.0) / 12.0);
+  const double c = Vco2RangeSemitones(mVco2Range, mVco2FinePosition);
+  const bool fineTuned = mVco2Range > kVco2RangeLow && mVco2Range < kVco2RangeHigh;
+  const double b = fineTuned ? mVco2FineCents / 100.0 : 0.0;
+  mBase2Hz = 440.0 * std::exp2((k2 * t + 60.0 + f + c + b - 69.0) / 12.0);
+  mVco1PitchCacheIn = kCacheSentinel;
+  mVco2PitchCacheIn = kCacheSentinel;
+}
+
+void Voice::SetTune(double cents) noexcept {
+  mTuneCents = std::clamp(cents, -100.0, 100.0);
+  UpdateBaseFrequencies();
+}
+
+void Voice::SetStackDetune(double cents) noexcept {
+  mStackDetune = std::clamp(cents, -100.0, 100.0);
+  UpdateBaseFrequencies();
+}
+
+void Voice::SetOctaveShift(int octaves) noexcept {
+  mOctaveShift = std::clamp(octaves, -2, 2);
+  UpdateBaseFrequencies();
+}
+
+void Voice::SetVco1Range(int octaves) noexcept {
+  mVco1Range = std::clamp(octaves, -2, 2);
+  UpdateBaseFrequencies();
+}
+
+void Voice::SetVco2Range(int code) noexcept {
+  mVco2Range = std::clamp(code, kVco2RangeLow, kVco2RangeHigh);
+  UpdateBaseFrequencies();
+}
+
+void Voice::SetVcoKeyFollow(double amount) noexcept {
+  mVcoKeyFollow = std::clamp(amount, 0.0, 1.0);
+  UpdateBaseFrequencies();
+}
+
+void Voice::SetVcoKeyFollowTarget(int target) noexcept {
+  mVcoKeyFollowTarget = static_cast<std::uint8_t>(target);
+  UpdateBaseFrequencies();
+}
+
+void Voice::SetVco2FineTune(double cents) noexcept {
+  mVco2FineCents = std::clamp(cents, -50.0, 50.0);
+  mVco2FinePosition = FineTunePosition(mVco2FineCents);
+  UpdateBaseFrequencies();
+}
+
+void Voice::SetRestartPhase(bool on, double phase, double detuneCents) noexcept {
+  mRestartPhaseOn = on ? 1 : 0;
+  mRestartPhase = Frac(phase);
+  mPartDetune = on ? detuneCents : 0.0;
+  UpdateBaseFrequencies();
+}
+
+// ---- other settings ------------------------------------------------------------------------------
+
+void Voice::SetVco1Waveform(std::uint8_t code) noexcept {
+  mVco1Waveform = code;
+  mVco1.mWaveform = code;
+}
+
+void Voice::SetVco2Waveform(std::uint8_t code) noexcept {
+  mVco2Waveform = code;
+  mVco2.mWaveform = code;
+}
+
+void Voice::SetVcoMix(double value) noexcept {
+  mVcoMix = std::clamp(value, 0.0, 1.0);
+  const double a = std::clamp(InterpolateBreakpoints(kVcoMixPosition, 100.0 * mVcoMix), 0.0, 1.0);
+  // Equal-power-like crossfade in a 2.55-norm: the middle is neither dipped nor bumped by ear.
+  const double n = std::pow(std::pow(1.0 - a, kVcoMixNormExponent) + std::pow(a, kVcoMixNormExponent),
+                            1.0 / kVcoMixNormExponent);
+  if (n <= 1e-9) {
+    mVco1Gain = 1.0;
+    mVco2Gain = 0.0;
+  } else {
+    mVco1Gain = (1.0 - a) / n;
+    mVco2Gain = a / n;
+  }
+}
+
+void Voice::SetPulseWidth(double width) noexcept { mPulseWidthBase = std::clamp(width, 0.0, 0.5); }
+
+void Voice::SetVcfKeyFollow(double amount) noexcept { mVcfKeyFollow = std::clamp(amount, 0.0, 1.0); }
+
+void Voice::SetVcaLfoAmount(double amount) noexcept {
+  mVcaLfoAmount = std::clamp(amount, 0.0, 1.0);
+  mVcaLfoLog = std::log(std::max(1e-7, 1.0 - mVcaLfoAmount));
+}
+
+void Voice::SetAftertouch(double amount) noexcept {
+  mAftertouch = std::clamp(amount, 0.0, 1.0);
+  mAftertouchOctaves =
+      InterpolateBreakpoints(kAftertouchCutoffOctaves, 100.0 * std::clamp(mAftertouch * mAftertouchSensitivity, 0.0, 1.0));
+}
+
+void Voice::SetAftertouchSensitivity(double amount) noexcept {
+  mAftertouchSensitivity = std::clamp(amount, 0.0, 1.0);
+  SetAftertouch(mAftertouch);
+}
+
+void Voice::SetPortamentoTime(double ms) noexcept {
+  mPortamentoMs = std::max(0.0, ms);
+  // The glide reaches 90% of an interval in the portamento time.
+  const double t = mPortamentoMs * mSampleRate / 1000.0 / std::numbers::ln10;
+  mGlideCoef = (mPortamentoMs == 0.0 || t < 1.0) ? 1.0 : 1.0 - std::exp(-1.0 / t);
+}
+
+void Voice::SeedDrift(int index) noexcept {
+  const double i = static_cast<double>(index);
+  mDriftPhase[0] = kTwoPi * Frac(0.61803 * i);
+  mDriftPhase[1] = kTwoPi * Frac(1.73205 * i + 0.37);
+  mDriftPhase[2] = kTwoPi * Frac(2.41421 * i + 0.71);
+}
+
+// ---- notes ---------------------------------------------------------------------------------------
+
+void Voice::NoteOn(int note, double velocity, bool legato) noexcept {
+  mNote = note;
+  mGlideTarget = static_cast<double>(note);
+  mVelocity = std::clamp(velocity, 0.0, 1.0);
+  if (!mHasSounded || mGlideCoef >= 1.0)
+    mGlideCurrent = mGlideTarget;
+  mHasSounded = 1;
+  UpdateBaseFrequencies();
+
+  const int key = note + 12 * mOctaveShift;
+  for (Envelope* e : {&mEnv1, &mEnv1Copy, &mEnv2, &mEnv2Copy}) {
+    e->SetKey(key);
+    e->SetVelocity(mVelocity);
+    e->NoteOn(legato);
+  }
+  mLfoDelay.Restart();
+
+  const bool wasActive = mActive != 0;
+  if (!wasActive) {
+    mHpf.Reset();
+    mVcf.Reset();
+    mCutoff.SnapToTarget();
+    mResonance.SnapToTarget();
+    mLevel.SnapToTarget();
+    const double t = static_cast<double>(key - 60);
+    mKeyFollow.SnapTo(mVcfKeyFollow == 0.0 ? 0.0
+                                           : (t / 12.0 + (mGlideCurrent - mGlideTarget) / 12.0) * mVcfKeyFollow);
+    ClearCurveState();
+    mFilterEnvReleaseScale = 1.0;
+    mAmpState = 0.0;
+    if (mRestartPhaseOn) {
+      mVco1.SetPhase(mRestartPhase);
+      mVco2.SetPhase(mRestartPhase);
+    }
+  }
+  mFilterEnvRetrigger = wasActive ? 1 : 0;
+  mAmpAttackStartPending = wasActive ? 1 : 0;
+  mActive = 1;
+}
+
+void Voice::NoteOff() noexcept {
+  mEnv1.NoteOff();
+  mEnv1Copy.NoteOff();
+  mEnv2.NoteOff();
+  mEnv2Copy.NoteOff();
+}
+
+// ---- curves --------------------------------------------------------------------------------------
+
+double Voice::Env1Curve(double e1) noexcept {
+  if (e1 == mEnv1CacheIn)
+    return mEnv1CacheOut;
+  mEnv1CacheIn = e1;
+  const double e = std::clamp(e1, 0.0, 1.0);
+  double w;
+  if (e == 0.0)
+    w = 0.0;
+  else if (e == 1.0)
+    w = 1.0;
+  else
+    w = std::clamp(InterpolateBreakpoints(kEnv1CurvePercent, e) / 100.0, 0.0, 1.0);
+  mEnv1CacheOut = w;
+  return w;
+}
+
+double Voice::FilterEnvelope(double e, int code) noexcept {
+  if (code == kPhaseAttack) {
+    mFilterEnvDecayOffset = 0.0;
+    // A retriggered voice's new attack never dips below the value it had when the key came.
+    if (mFilterEnvPrevCode != kPhaseAttack && mFilterEnvRetrigger) {
+      mFilterEnvCarry = 1;
+      mFilterEnvCarried = mFilterEnvLast;
+      mFilterEnvRetrigger = 0;
+    }
+  } else {
+    mFilterEnvCarry = 0;
+    if (code == kPhaseDecay && mFilterEnvPrevCode == kPhaseAttack) {
+      // The attack curve and the decay curve differ at the top; glide from one to the other.
+      mFilterEnvDecayOffset = mFilterEnvLast - InterpolateBreakpoints(kFilterEnvDecayShape, e);
+    } else if (code == kPhaseRelease && mFilterEnvPrevCode != kPhaseRelease) {
+      // A release out of the attack continues from where the attack had got to.
+      const double fd = InterpolateBreakpoints(kFilterEnvDecayShape, e);
+      mFilterEnvReleaseScale =
+          (mFilterEnvPrevCode == kPhaseAttack && fd > 1e-9) ? mFilterEnvLast / fd : 1.0;
+    }
+    if (code == kPhaseRelease || code == kPhaseOther)
+      mFilterEnvDecayOffset = 0.0;
+  }
+
+  double f = mFilterEnvLast;
+  if (e != mFilterEnvCacheE || code != mFilterEnvCacheCode) {
+    mFilterEnvCacheE = e;
+    mFilterEnvCacheCode = code;
+    switch (code) {
+    case kPhaseRelease:
+      f = InterpolateBreakpoints(kFilterEnvDecayShape, e) * mFilterEnvReleaseScale;
+      break;
+    case kPhaseAttack:
+      f = InterpolateBreakpoints(kFilterEnvAttackShape, std::clamp(e, 0.0, 1.0));
+      if (mFilterEnvCarry)
+        f = std::max(f, mFilterEnvCarried);
+      break;
+    case kPhaseDecay:
+      f = InterpolateBreakpoints(kFilterEnvDecayShape, e) + mFilterEnvDecayOffset;
+      mFilterEnvDecayOffset *= mDecayOffsetMultiplier;
+      if (std::fabs(mFilterEnvDecayOffset) < 1e-6)
+        mFilterEnvDecayOffset = 0.0;
+      break;
+    default:
+      f = InterpolateBreakpoints(kFilterEnvDecayShape, e);
+      break;
+    }
+  }
+  mFilterEnvLast = f;
+  mFilterEnvPrevCode = code;
+  return f;
+}
+
+double Voice::AmplifierGain(double y, double scale, double sustain) noexcept {
+  const double j = scale <= 1e-9 ? 0.0 : y / scale;
+  double g;
+  if (mEnv2.IsAttack()) {
+    if (mAmpAttackStartPending) {
+      // A retriggered voice rises from the gain it had, not from silence.
+      mAmpAttackStartPending = 0;
+      mAmpStartFromLevel = j < 1.0 ? 1 : 0;
+      mAmpStartLevel = j;
+      mAmpStartGain = mAmpLastGain;
+    }
+    if (mAmpStartFromLevel) {
+      const double span = 1.0 - mAmpStartLevel;
+      const double h = span <= 1e-6 ? 1.0 : std::clamp((j - mAmpStartLevel) / span, 0.0, 1.0);
+      g = InterpolateBreakpoints(kAmpAttackShape, h) * (1.0 - mAmpStartGain) + mAmpStartGain;
+    } else {
+      g = InterpolateBreakpoints(kAmpAttackShape, j);
+    }
+    mAmpReleaseLatched = 0;
+  } else {
+    mAmpStartFromLevel = 0;
+    if (mEnv2.IsDecay()) {
+      const double span = 1.0 - sustain;
+      g = span > 1e-6 ? Envelope::DecayShape(std::clamp((j - sustain) / span, 0.0, 1.0)) * span + sustain : j;
+      mAmpReleaseLatched = 0;
+    } else if (mEnv2.IsRelease()) {
+      if (!mAmpReleaseLatched) {
+        mAmpReleaseLatched = 1;
+        mAmpReleaseGain = mAmpLastGain;
+        mAmpReleaseReference = scale * mEnv2.ReleaseStartLevel();
+      }
+      g = mAmpReleaseReference <= 1e-6
+              ? 0.0
+              : mAmpReleaseGain * InterpolateBreakpoints(kAmpReleaseShape,
+                                                         std::clamp(y / mAmpReleaseReference, 0.0, 1.0));
+    } else {
+      g = j;
+      mAmpReleaseLatched = 0;
+    }
+  }
+  mAmpLastGain = g;
+  return g;
+}
+
+// ---- rendering -----------------------------------------------------------------------------------
+
+double Voice::RenderSample(double noise, double lfo1, double lfo2) noexcept {
+  if (!mActive) {
+    mVco2History0 = mVco2History1 = 0.0;
+    return 0.0;
+  }
+
+  // 1. Envelopes.
+  const double e1 = mEnv1.Tick();
+  const double e1Copy = mEnv1Copy.Tick();
+  const double y2 = mEnv2.Tick();
+  const double e2Copy = mEnv2Copy.Tick();
+
+  // 2-4. ENV-1 curve, delayed LFO-1 and glide.
+  const double w = Env1Curve(e1);
+  const double d1 = mLfoDelay.Tick() * lfo1;
+  if (mGlideCurrent != mGlideTarget) {
+    mGlideCurrent += (mGlideTarget - mGlideCurrent) * mGlideCoef;
+    if (std::fabs(mGlideTarget - mGlideCurrent) <= 1e-9)
+      mGlideCurrent = mGlideTarget;
+  }
+  const double g = (mGlideCurrent - mGlideTarget) / 12.0;
+
+  // 5. Drift: three slow sines, refreshed every 64 samples.
+  mDriftCountdown -= 1.0;
+  if (mDriftCountdown < 1.0) {
+    mDriftCountdown = kDriftBlock;
+    double s[3];
+    for (int i = 0; i < 3; ++i) {
+      mDriftPhase[i] += kTwoPi * kDriftBlock / mSampleRate * kDriftRatesHz[i];
+      if (mDriftPhase[i] >= kTwoPi)
+        mDriftPhase[i] -= kTwoPi;
+      s[i] = std::sin(mDriftPhase[i]);
+    }
+    const double a = (0.5 * s[0] - 0.3 * s[1] - 0.2 * s[2]) * kStackDriftSpreadCents / 1200.0;
+    const double c = (s[0] + 0.7 * s[1] + 0.5 * s[2]) / 2.2 * mDriftAmount / 1200.0;
+    mDrift1 = c + a;
+    mDrift2 = c - a;
+  }
+
+  // 6. Pitch in octaves.
+  const double m = d1 * mPitchLfoAmount + w * mPitchEnv1Amount;
+  const double at = mAftertouchMode == kAftertouchPitch ? mAftertouch * mAftertouchSensitivity * 2.0 * lfo2 : 0.0;
+  const double p1 = (ModSign(mVco1ModMode) * m + at) / 12.0 + mBend * BendSpan(mVco1BendMode, mBendRange) / 12.0 +
+                    g + mDrift1;
+  const double p2 = (ModSign(mVco2ModMode) * m + at) / 12.0 + mBend * BendSpan(mVco2BendMode, mBendRange) / 12.0 +
+                    g + mDrift2;
+
+  // 7. Pulse width (LFO-1 without its delay).
+  double pwmSource = 0.0;
+  if (mPwmSource == kPwmEnv1)
+    pwmSource = e1;
+  else if (mPwmSource == kPwmLfo1)
+    pwmSource = lfo1;
+  else if (mPwmSource == kPwmKey)
+    pwmSource = std::clamp((mNote - 60) / 24.0, -1.0, 1.0);
+  const double pwm = mPwmAmount * pwmSource * 0.42;
+  const double width = std::clamp(mPwmInverted ? mPulseWidthBase - pwm : mPulseWidthBase + pwm, 0.0, 1.0);
+  mVco1.SetPulseWidth(width);
+  mVco2.SetPulseWidth(width);
+
+  // 8. VCO-2 frequency.
+  if (p2 != mVco2PitchCacheIn) {
+    mVco2PitchCacheIn = p2;
+    mVco2FreqHz = mBase2Hz * std::exp2(p2);
+    mVco2.SetFrequency(mVco2FreqHz);
+  }
+
+  // 9. Cross-modulation from VCO-2's last two mixer outputs into VCO-1's pitch.
+  const double xmodIn = 100.0 * std::clamp(w * mXmodEnv1Amount + mXmodManual, 0.0, 1.0);
+  if (xmodIn != mXmodCacheIn) {
+    mXmodCacheIn = xmodIn;
+    mXmodDepth = InterpolateBreakpoints(kXmodDepthOctaves, xmodIn);
+  }
+  double xm = (mVco2History0 + mVco2History1) * 0.5 * mXmodDepth;
+  if (mXmodInverted)
+    xm = -xm;
+  if (xm < 0.0)
+    xm *= 0.65; // downward sweeps are shallower than upward ones
+  const double pitch1 = p1 + xm;
+  if (pitch1 != mVco1PitchCacheIn) {
+    mVco1PitchCacheIn = pitch1;
+    mVco1FreqHz = mBase1Hz * std::exp2(pitch1);
+    mVco1.SetFrequency(mVco1FreqHz);
+  }
+
+  // 10-11. Oscillators and hard sync.
+  const double v1 = mVco1.RenderSample();
+  const double v2 = mVco2.RenderSampleWithNoise(noise);
+  if (mSyncMode == kSyncVco1Master && mVco1.Wrapped()) {
+    const double i = mVco1.Increment();
+    double f = i != 0.0 ? mVco1.Phase() / i : 0.0;
+    if (!(f >= 0.0 && f < 1.0))
+      f = 0.0;
+    mVco2.HardSync(f);
+  } else if (mSyncMode == kSyncVco2Master && mVco2.Wrapped()) {
+    const double i = mVco2.Increment();
+    double f = i != 0.0 ? mVco2.Phase() / i : 0.0;
+    if (!(f >= 0.0 && f < 1.0))
+      f = 0.0;
+    mVco1.HardSync(f);
+  }
+
+  // 12. Mixer with soft saturation.
+  const double s1 = FastTanh(v1) * kMixerDriveGain * MixLevel(kVco1MixLevel, mVco1Waveform);
+  double s2 = FastTanh(v2) * kMixerDriveGain * MixLevel(kVco2MixLevel, mVco2Waveform);
+  mVco2History0 = mVco2History1;
+  mVco2History1 = s2;
+  if (mVco2Range == kVco2RangeHigh)
+    s2 = mHighRangeShelf.Process(s2);
+  const double mix = s2 * mVco2Gain + s1 * mVco1Gain;
+
+  // 13. High-pass.
+  const double h = mHpf.Process(mix) * 0.5;
+
+  // 14. Filter envelope.
+  const Envelope& filterEnv = mVcfEnvSelectEnv2 ? mEnv2Copy : mEnv1Copy;
+  const int code = FilterPhaseOf(filterEnv);
+  const double F = FilterEnvelope(mVcfEnvSelectEnv2 ? e2Copy : e1Copy, code);
+
+  // 15. Key follow, cutoff and resonance.
+  mKeyFollow.SetTarget(mVcfKeyFollow == 0.0
+                           ? 0.0
+                           : (static_cast<double>(mNote + 12 * mOctaveShift - 60) / 12.0 + g) * mVcfKeyFollow);
+  const double k = mKeyFollow.Next();
+  double c = std::max(1.0, mCutoff.Next());
+  const double r = mResonance.Next();
+
+  // 16. Envelope modulation in knob travel, so it sounds even across the range.
+  if (mVcfEnvAmount > 0.0 && F > 0.0) {
+    if (c != mPercentCacheIn) {
+      mPercentCacheIn = c;
+      mPercentCacheOut = CutoffFrequencyToPercent(c);
+    }
+    const double amount = mVcfEnvInverted ? -mVcfEnvAmount * F : mVcfEnvAmount * F;
+    const double q = std::clamp(amount + mPercentCacheOut, 0.0, 100.0);
+    if (q != mModCutoffCacheIn) {
+      mModCutoffCacheIn = q;
+      mModCutoffCacheOut = CutoffPercentToFrequency(q);
+    }
+    c = mModCutoffCacheOut;
+  }
+
+  // 17. Octave offsets from LFO-1 (delayed), key follow and aftertouch.
+  double o = d1 * mVcfLfoAmount + k;
+  if (mAftertouchMode == kAftertouchCutoff)
+    o += mAftertouchOctaves;
+  if (o != mOctaveCacheIn) {
+    mOctaveCacheIn = o;
+    mOctaveCacheOut = std::exp2(o);
+  }
+  c *= mOctaveCacheOut;
+
+  // 18. Floors keep an enveloped filter from closing completely while the envelope is up.
+  if (mVcfEnvAmount > 0.0 && !mVcfEnvInverted) {
+    double floorHz;
+    if (code == kPhaseDecay || code == kPhaseRelease || F <= 0.0)
+      floorHz = 1.0;
+    else if (code == kPhaseAttack)
+      floorHz = 5.0;
+    else
+      floorHz = 15.0;
+    c = std::max(c, floorHz);
+  }
+
+  // 19. Ladder.
+  mLastCutoffHz = std::max(1.0, c);
+  mVcf.SetCutoffAndResonance(mLastCutoffHz, r);
+  const double y = mVcf.Process(h);
+
+  // 20. Tremolo from LFO-1 without the delay.
+  const double trem = mVcaLfoAmount == 0.0 ? 1.0 : std::exp((1.0 - lfo1) * 0.5 * mVcaLfoLog);
+
+  // 21. Amplifier.
+  const double gain = AmplifierGain(y2, mEnv2.OutputScale(), mEnv2.Sustain());
+  const double level = mLevel.Next();
+  mAmpState += (level * gain * mEnv2.OutputScale() * trem - mAmpState) * mAmpCoef;
+
+  // 22. The voice ends with ENV-2; this last sample still sounds.
+  if (mEnv2.IsIdle())
+    mActive = 0;
+  return y * mAmpState;
+}
