@@ -6,18 +6,21 @@
 
 namespace keel {
 
-template <std::size_t Capacity>
-class SignalSafeText {
+template <std::size_t Capacity> class SignalSafeText {
 public:
   void Append(const char* s) noexcept {
-    if (!s) return;
-    while (*s) AppendChar(*s++);
+    if (!s)
+      return;
+    while (*s)
+      AppendChar(*s++);
   }
   void Append(const char* s, std::size_t n) noexcept {
-    for (std::size_t i = 0; i < n; ++i) AppendChar(s[i]);
+    for (std::size_t i = 0; i < n; ++i)
+      AppendChar(s[i]);
   }
   void AppendChar(char c) noexcept {
-    if (mSize < Capacity) mText[mSize++] = c;
+    if (mSize < Capacity)
+      mText[mSize++] = c;
     mText[mSize] = '\0';
   }
   // Decimal, zero-padded to at least minDigits.
@@ -28,8 +31,10 @@ public:
       digits[n++] = static_cast<char>('0' + v % 10);
       v /= 10;
     } while (v != 0 && n < 24);
-    while (n < minDigits && n < 24) digits[n++] = '0';
-    while (n > 0) AppendChar(digits[--n]);
+    while (n < minDigits && n < 24)
+      digits[n++] = '0';
+    while (n > 0)
+      AppendChar(digits[--n]);
   }
   void AppendSigned(std::int64_t v) noexcept {
     if (v < 0) {
@@ -47,9 +52,11 @@ public:
       digits[n++] = "0123456789abcdef"[v & 0xF];
       v >>= 4;
     } while (v != 0 && n < 16);
-    while (n < minDigits && n < 16) digits[n++] = '0';
+    while (n < minDigits && n < 16)
+      digits[n++] = '0';
     Append("0x");
-    while (n > 0) AppendChar(digits[--n]);
+    while (n > 0)
+      AppendChar(digits[--n]);
   }
   const char* Data() const noexcept { return mText; }
   std::size_t Size() const noexcept { return mSize; }
