@@ -256,18 +256,23 @@ void BulkImportComplete(Action& a) {
   }
   const auto it = a.request.find("patches");
   json fileNames = json::array();
+  json renamedFiles = json::array(); // a file of the patch's own name was there and is kept
   if (it != a.request.end() && it->is_array()) {
     for (const json& element : *it) {
+      const std::string name = GetStringMember(element, "name", "");
       std::string used;
-      if (WritePatchAsNewFile(destination, GetStringMember(element, "name", ""),
-                              GetObjectMember(element, "document"), used))
-        fileNames.push_back(used);
+      if (!WritePatchAsNewFile(destination, name, GetObjectMember(element, "document"), used))
+        continue;
+      if (used != SanitizePatchName(name) + ".80p")
+        renamedFiles.push_back(used);
+      fileNames.push_back(std::move(used));
     }
   }
   json result = a.Ok();
   result["patchesWritten"] = fileNames.size();
   result["patchDir"] = folder;
   result["fileNames"] = std::move(fileNames);
+  result["renamedFiles"] = std::move(renamedFiles);
   a.Answer(result);
   SendPresetLibrary(a.processor);
 }

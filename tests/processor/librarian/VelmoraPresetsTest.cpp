@@ -301,7 +301,8 @@ TEST_F(VelmoraPresets, DecodedPatchesStayInTheirFolderUnderSafeNames) {
                   {"status", "ok"},
                   {"patchesWritten", 4},
                   {"patchDir", folder.string()},
-                  {"fileNames", {"Brass.80p", "Brass (2).80p", "......escape.80p", "Bare.80p"}}}),
+                  {"fileNames", {"Brass.80p", "Brass (2).80p", "......escape.80p", "Bare.80p"}},
+                  {"renamedFiles", {"Brass (2).80p"}}}),
             json::parse(answers[0].payload));
   EXPECT_EQ(1u, rec->Tagged(vlm::MsgTag::kPresetLibrary).size());
   // Two patches of one name: the second takes a free name beside the first.
@@ -402,7 +403,8 @@ TEST_F(VelmoraPresets, ABulkImportWritesOnlyNewFilesInTheLibraryOrAFolderTheUser
                       {"status", "ok"},
                       {"patchesWritten", 1},
                       {"patchDir", c.folder.string()},
-                      {"fileNames", c.fileNames}}),
+                      {"fileNames", c.fileNames},
+                      {"renamedFiles", c.existing.empty() ? json::array() : json(c.fileNames)}}),
                 answer);
       EXPECT_EQ(vlm::JsonFileText({{"p", c.patch}}), ReadText(c.folder / c.fileNames[0]));
     } else {
