@@ -16,6 +16,8 @@ public:
   void Remember(const std::filesystem::path& folder);
   // The real path remembered for a folder named exactly so, or an empty path.
   std::filesystem::path RealPathOf(const std::filesystem::path& folder) const;
+  // A folder's name as the two calls above compare it: lexically normal, without a final separator.
+  static std::filesystem::path Normal(const std::filesystem::path& folder);
 
 private:
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> mFolders; // as named, real path

@@ -85,15 +85,15 @@ ImportFolder::~ImportFolder() {
 
 bool ImportFolder::Open(const fs::path& folder, const fs::path& libraryRoot, const ChosenFolders& chosen,
                         std::string& error) {
-  const fs::path named = folder.lexically_normal();
+  const fs::path named = ChosenFolders::Normal(folder);
   std::error_code ec;
   const fs::path realRoot = fs::canonical(libraryRoot, ec);
   fs::path base;
   fs::path below;
   bool inLibrary = false;
   if (named.is_absolute() && !ec) {
-    inLibrary =
-        BelowLibrary(named, libraryRoot.lexically_normal(), below) || BelowLibrary(named, realRoot, below);
+    inLibrary = BelowLibrary(named, ChosenFolders::Normal(libraryRoot), below) ||
+                BelowLibrary(named, realRoot, below);
     base = realRoot;
   }
   if (!inLibrary) {
@@ -125,9 +125,9 @@ bool ImportFolder::CreateFile(const std::string& stem, const std::string& extens
                               std::string& usedName) {
   if (mFd < 0)
     return false;
-  // An unnamed file gets its name only once it is whole, and linking it never replaces an entry; a file
-  // system without unnamed files gets each name created exclusively instead.
-  const int unnamed = ::openat(mFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  // An unnamed file gets its name only once it is whole, and linking it never replaces an entry; without
+  // unnamed files (or without /proc to link one by) each name is created exclusively instead.
+  int unnamed = ::openat(mFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
   if (unnamed >= 0 && !(keel::WriteAll(unnamed, bytes.data(), bytes.size()) && ::fsync(unnamed) == 0)) {
     ::close(unnamed);
     return false;
@@ -138,10 +138,16 @@ bool ImportFolder::CreateFile(const std::string& stem, const std::string& extens
     const std::string name =
         number == 1 ? stem + extension : stem + " (" + std::to_string(number) + ")" + extension;
     if (unnamed >= 0) {
-      if (::linkat(AT_FDCWD, self.c_str(), mFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      if (::linkat(AT_FDCWD, self.c_str(), mFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         written = true;
-      else if (errno != EEXIST)
+      } else if (errno == ENOENT) {
+        ::close(unnamed);
+        unnamed = -1;
+        --number; // the same name again, created exclusively
+        continue;
+      } else if (errno != EEXIST) {
         break;
+      }
     } else {
       const int fd = ::openat(mFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd < 0) {

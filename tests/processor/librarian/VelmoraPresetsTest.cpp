@@ -348,6 +348,7 @@ TEST_F(VelmoraPresets, ABulkImportWritesOnlyNewFilesInTheLibraryOrAFolderTheUser
   const Case cases[] = {
       {"a free name in the library", root / "Imports", {}, "Pad", "", {"Pad.80p"}},
       {"a free name in the chosen folder", chosen, {}, "Lead", "", {"Lead.80p"}},
+      {"the chosen folder with a final separator", chosen / "", {}, "Bass", "", {"Bass.80p"}},
       {"an existing file keeps its bytes", chosen, {{"11.80p", "keep me"}}, "11", "", {"11 (2).80p"}},
       {"the next free number",
        chosen,
