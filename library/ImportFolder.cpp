@@ -1,15 +1,9 @@
-// Opening an import's folder without following links, and creating files in it under free names.
+// Where a bulk import may write: a folder of the preset library or one the user chose, opened without links.
 #include "library/ImportFolder.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
 
-#include "Keel/Platform/WriteAll.h"
 #include "library/FileIO.h"
 
 namespace vlm {
@@ -17,9 +11,6 @@ namespace vlm {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Far more copies of one name than an import makes; past it the name counts as unusable.
-constexpr int kMaxNameNumber = 9999;
 
 bool HasDotDot(const fs::path& path) {
   return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
@@ -34,54 +25,7 @@ bool BelowLibrary(const fs::path& folder, const fs::path& root, fs::path& below)
   return true;
 }
 
-enum class Walk { kOpened, kLink, kFailed };
-
-// Opens base / below from "/" one component at a time, never following a link; the missing folders of
-// below are created when asked.
-Walk OpenWithoutLinks(const fs::path& base, const fs::path& below, bool createBelow, int& out) {
-  int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return Walk::kFailed;
-  const auto step = [&fd](const fs::path& part, bool create) {
-    if (part.empty() || part == "." || part == "/")
-      return Walk::kOpened;
-    int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT && create && ::mkdirat(fd, part.c_str(), 0755) == 0)
-      next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) {
-      struct stat st {};
-      const bool link = ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-      return link ? Walk::kLink : Walk::kFailed;
-    }
-    ::close(fd);
-    fd = next;
-    return Walk::kOpened;
-  };
-  Walk walk = Walk::kOpened;
-  for (const fs::path& part : base.relative_path()) {
-    if ((walk = step(part, false)) != Walk::kOpened)
-      break;
-  }
-  if (walk == Walk::kOpened) {
-    for (const fs::path& part : below) {
-      if ((walk = step(part, createBelow)) != Walk::kOpened)
-        break;
-    }
-  }
-  if (walk != Walk::kOpened) {
-    ::close(fd);
-    return walk;
-  }
-  out = fd;
-  return Walk::kOpened;
-}
-
 } // namespace
-
-ImportFolder::~ImportFolder() {
-  if (mFd >= 0)
-    ::close(mFd);
-}
 
 bool ImportFolder::Open(const fs::path& folder, const fs::path& libraryRoot, const ChosenFolders& chosen,
                         std::string& error) {
@@ -104,70 +48,22 @@ bool ImportFolder::Open(const fs::path& folder, const fs::path& libraryRoot, con
       return false;
     }
   }
-  int fd = -1;
-  switch (OpenWithoutLinks(base, below, inLibrary, fd)) {
-  case Walk::kOpened:
-    break;
-  case Walk::kLink:
+  switch (mFolder.Open(base, below, inLibrary)) {
+  case keel::LinkFreeFolder::OpenResult::kOpened:
+    return true;
+  case keel::LinkFreeFolder::OpenResult::kLink:
     error = "Import folder is reached through a link: " + PathToUtf8(folder);
     return false;
-  case Walk::kFailed:
-    error = "Failed to open import folder: " + PathToUtf8(folder);
-    return false;
+  case keel::LinkFreeFolder::OpenResult::kFailed:
+    break;
   }
-  if (mFd >= 0)
-    ::close(mFd);
-  mFd = fd;
-  return true;
+  error = "Failed to open import folder: " + PathToUtf8(folder);
+  return false;
 }
 
 bool ImportFolder::CreateFile(const std::string& stem, const std::string& extension, const std::string& bytes,
                               std::string& usedName) {
-  if (mFd < 0)
-    return false;
-  // An unnamed file gets its name only once it is whole, and linking it never replaces an entry; without
-  // unnamed files (or without /proc to link one by) each name is created exclusively instead.
-  int unnamed = ::openat(mFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-  if (unnamed >= 0 && !(keel::WriteAll(unnamed, bytes.data(), bytes.size()) && ::fsync(unnamed) == 0)) {
-    ::close(unnamed);
-    return false;
-  }
-  const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
-  bool written = false;
-  for (int number = 1; number <= kMaxNameNumber && !written; ++number) {
-    const std::string name =
-        number == 1 ? stem + extension : stem + " (" + std::to_string(number) + ")" + extension;
-    if (unnamed >= 0) {
-      if (::linkat(AT_FDCWD, self.c_str(), mFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        written = true;
-      } else if (errno == ENOENT) {
-        ::close(unnamed);
-        unnamed = -1;
-        --number; // the same name again, created exclusively
-        continue;
-      } else if (errno != EEXIST) {
-        break;
-      }
-    } else {
-      const int fd = ::openat(mFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd < 0) {
-        if (errno == EEXIST)
-          continue;
-        break;
-      }
-      const bool ok = keel::WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-      if (::close(fd) != 0 || !ok) {
-        ::unlinkat(mFd, name.c_str(), 0);
-        break;
-      }
-      written = true;
-    }
-    if (written)
-      usedName = name;
-  }
-  if (unnamed >= 0)
-    ::close(unnamed);
-  return written;
+  return mFolder.CreateNewFile(stem, extension, bytes, usedName);
 }
 
 } // namespace vlm

@@ -1,10 +1,11 @@
-// The folder a bulk import writes into: reached from its real path one component at a time without
-// following a link, held open, and only ever given new files.
+// The folder a bulk import writes into: the preset library or a folder the user chose, reached from its
+// real path without following a link, and only ever given new files.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+#include "Keel/Platform/LinkFreeFolder.h"
 #include "library/ChosenFolders.h"
 
 namespace vlm {
@@ -12,11 +13,6 @@ namespace vlm {
 // Threads: UI thread (any single thread).
 class ImportFolder {
 public:
-  ImportFolder() = default;
-  ~ImportFolder();
-  ImportFolder(const ImportFolder&) = delete;
-  ImportFolder& operator=(const ImportFolder&) = delete;
-
   // Opens the folder when it lies in the preset library (created there when missing) or is one the user
   // chose in a folder dialog; false with the page's error text otherwise, and when any part of its path is
   // a link.
@@ -29,7 +25,7 @@ public:
                   std::string& usedName);
 
 private:
-  int mFd = -1;
+  keel::LinkFreeFolder mFolder;
 };
 
 } // namespace vlm
