@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vlm::PluginStateRead read = vlm::ReadPluginState(chunk, start);
   if (read.position > chunk.Size())
     __builtin_trap(); // read past the end
+  if (read.truncated && read.position != -1)
+    __builtin_trap(); // a cut chunk answered as whole
   for (const auto* text : {&read.bankState, &read.extension}) {
     if (!text->has_value())
       continue;

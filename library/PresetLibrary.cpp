@@ -5,11 +5,11 @@
 #include <cctype>
 #include <system_error>
 
+#include "common/Logger.h"
 #include "library/FileIO.h"
 #include "library/InitPatchDocument.h"
 #include "library/JsonMembers.h"
 #include "library/PatchDocument.h"
-#include "common/Logger.h"
 
 namespace vlm {
 
@@ -181,12 +181,10 @@ std::string SanitizePatchName(const std::string& name) {
   return out;
 }
 
-bool WritePatchToFolder(const fs::path& folder, const std::string& name, const nlohmann::json& document) {
+bool WritePatchAsNewFile(ImportFolder& folder, const std::string& name, const nlohmann::json& document,
+                         std::string& usedName) {
   const std::string safe = SanitizePatchName(name);
-  if (safe.empty())
-    return false;
-  std::string error;
-  return WriteJsonFile(folder / Utf8ToPath(safe + ".80p"), document, error);
+  return !safe.empty() && folder.CreateFile(safe, ".80p", JsonFileText(document), usedName);
 }
 
 } // namespace vlm

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library/ImportFolder.h"
+
 namespace vlm {
 
 // Threads: UI thread (any single thread); nothing here keeps state.
@@ -49,8 +51,9 @@ nlohmann::json BuildPresetTreeMessage(const std::filesystem::path& root);
 
 // The name without / \ | " * : < > ? and NUL; nothing else changes.
 std::string SanitizePatchName(const std::string& name);
-// Writes folder/<sanitized name>.80p, replacing a file of that name; false for an empty sanitized name.
-bool WritePatchToFolder(const std::filesystem::path& folder, const std::string& name,
-                        const nlohmann::json& document);
+// Writes <sanitized name>.80p into the folder as a new file, under "<name> (2).80p" and so on when the name
+// is taken (ImportFolder::CreateFile); usedName gets the file name. False for an empty sanitized name.
+bool WritePatchAsNewFile(ImportFolder& folder, const std::string& name, const nlohmann::json& document,
+                         std::string& usedName);
 
 } // namespace vlm

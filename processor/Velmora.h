@@ -22,6 +22,7 @@
 #include "engine/oversampling/ChannelDecimator.h"
 #include "engine/oversampling/SmoothedValue.h"
 #include "engine/voice/TonePart.h"
+#include "library/ChosenFolders.h"
 #include "library/MidiPortIo.h"
 #include "processor/VelmoraBase.h"
 #include "processor/editor/ControlValueCache.h"
@@ -250,6 +251,8 @@ public:
   void HostSysExFallback();
   // The bulk transfers that the page's preset actions start, run and take the results of.
   vlm::Mks80Traffic& GetMks80Traffic() { return mMks80; }
+  // The folders the user chose in the preset actions' folder dialogs: where a bulk import may write.
+  vlm::ChosenFolders& GetChosenFolders() { return mChosenFolders; }
   // The idle tick's MKS-80 share and the page's control values.
   void ApplyParamChangesFromMks80();
   void SendControlValues();
@@ -391,6 +394,7 @@ private:
   vlm::Mks80Traffic::Hooks MakeMks80Hooks();
   std::string mChosenMidiInName;
   std::string mChosenMidiOutName;
+  vlm::ChosenFolders mChosenFolders;
   // Hands the port pair's open names to PublishOpenMidiPortNames.
   void PublishOpenPorts();
 

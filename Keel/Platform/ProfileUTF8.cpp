@@ -6,6 +6,7 @@
 #include "Keel/Platform/UTF8Text.h"
 #include "Keel/Platform/WriteAll.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -42,7 +43,9 @@ bool StoreDocument(const char* file, const IniDocument& doc) {
   const bool written = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || std::rename(temp.c_str(), file) != 0) {
+    const int reason = errno; // the caller reports why, not the clean-up's outcome
     ::unlink(temp.c_str());
+    errno = reason;
     return false;
   }
   return true;

@@ -33,7 +33,7 @@ struct ProfileValue {
 };
 // Sets several values as WritePrivateProfileStringUTF8 does, with one read and one replacement of the file.
 // A value that cannot be stored in a line is left out as a single call would leave it; false then, and when
-// the file cannot be written.
+// the file cannot be written (errno then says why).
 bool WritePrivateProfileStringsUTF8(const std::vector<ProfileValue>& values, const char* file);
 
 } // namespace keel

@@ -14,23 +14,24 @@
 #include <nlohmann/json.hpp>
 
 #include "Keel/Core/BoundedJson.h"
+#include "common/AppFolders.h"
+#include "common/EParams.h"
+#include "common/Logger.h"
 #include "library/Base64Payload.h"
 #include "library/BulkDumpFiles.h"
 #include "library/FactoryPresets.h"
 #include "library/FileDialogKinds.h"
 #include "library/FileIO.h"
+#include "library/ImportFolder.h"
 #include "library/InitPatchDocument.h"
 #include "library/JsonMembers.h"
 #include "library/ParamKeyTable.h"
 #include "library/PatchDocument.h"
 #include "library/PresetLibrary.h"
 #include "library/SaveFileChoice.h"
-#include "common/AppFolders.h"
-#include "common/Logger.h"
 #include "processor/Velmora.h"
 #include "processor/editor/EditorTags.h"
 #include "processor/librarian/Mks80PresetActions.h"
-#include "common/EParams.h"
 
 namespace vlm {
 
@@ -238,24 +239,40 @@ void ImportMksDump(Action& a) {
   a.Answer(result);
 }
 
+// The page names the folder itself: it must be the library or a folder the user chose in this run, and
+// every patch becomes a new file there.
 void BulkImportComplete(Action& a) {
   const std::string folder = GetStringMember(a.request, "patchFolderPath", "");
   if (folder.empty()) {
     a.AnswerError("patchFolderPath is empty");
     return;
   }
+  ImportFolder destination;
+  std::string error;
+  if (!destination.Open(Utf8ToPath(folder), a.root, a.processor.GetChosenFolders(), error)) {
+    GetLogger().Log("bulkImportComplete: refused (%s)", error.c_str());
+    a.AnswerError(error);
+    return;
+  }
   const auto it = a.request.find("patches");
-  int written = 0;
+  json fileNames = json::array();
+  json renamedFiles = json::array(); // a file of the patch's own name was there and is kept
   if (it != a.request.end() && it->is_array()) {
     for (const json& element : *it) {
-      if (WritePatchToFolder(Utf8ToPath(folder), GetStringMember(element, "name", ""),
-                             GetObjectMember(element, "document")))
-        ++written;
+      const std::string name = GetStringMember(element, "name", "");
+      std::string used;
+      if (!WritePatchAsNewFile(destination, name, GetObjectMember(element, "document"), used))
+        continue;
+      if (used != SanitizePatchName(name) + ".80p")
+        renamedFiles.push_back(used);
+      fileNames.push_back(std::move(used));
     }
   }
   json result = a.Ok();
-  result["patchesWritten"] = written;
+  result["patchesWritten"] = fileNames.size();
   result["patchDir"] = folder;
+  result["fileNames"] = std::move(fileNames);
+  result["renamedFiles"] = std::move(renamedFiles);
   a.Answer(result);
   SendPresetLibrary(a.processor);
 }
@@ -365,7 +382,17 @@ void HandlePresetAction(Velmora& processor, const std::string& payload, const Pr
                            MakeOperationResult("unknown", kError, "Failed to parse preset action JSON"));
     return;
   }
-  Action action{processor, dialogs, request, GetStringMember(request, "operation", ""),
+  // Every folder the user picks is remembered: a later bulk import may name it as its destination.
+  PresetDialogs remembering = dialogs;
+  if (dialogs.chooseFolder)
+    remembering.chooseFolder = [&processor, &dialogs](const fs::path& start, const std::string& title,
+                                                      fs::path& path) {
+      if (!dialogs.chooseFolder(start, title, path))
+        return false;
+      processor.GetChosenFolders().Remember(path);
+      return true;
+    };
+  Action action{processor, remembering, request, GetStringMember(request, "operation", ""),
                 Utf8ToPath(GetUserDocumentsFolder())};
   try {
     if (action.operation == "refreshLibrary")

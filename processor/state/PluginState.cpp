@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vlm {
 
@@ -13,15 +14,13 @@ long long Remaining(const keel::ByteChunk& chunk, int position) {
 }
 
 // A length-prefixed string at position, whose 4 length bytes the caller has checked. Returns the position
-// after it; a declared length past the end gives an empty text and the chunk's end.
+// after it, or -1 when the declared length is negative or runs past the end: the chunk ends there.
 int ReadString(const keel::ByteChunk& chunk, int position, std::string& text) {
   std::int32_t length = 0;
   const int start = chunk.Get(&length, position);
   text.clear();
-  if (length <= 0)
-    return start;
-  if (static_cast<long long>(start) + length > chunk.Size())
-    return chunk.Size();
+  if (length < 0 || static_cast<long long>(start) + length > chunk.Size())
+    return -1;
   text.assign(reinterpret_cast<const char*>(chunk.GetData() + start), static_cast<std::size_t>(length));
   return start + length;
 }
@@ -58,31 +57,32 @@ PluginStateRead ReadPluginState(const keel::ByteChunk& chunk, int startPos) {
     read.valueCount = k + 1;
   }
   read.position = p;
-  // A chunk may end after any of the strings: older layouts stopped there.
-  if (Remaining(chunk, p) < 4)
+  // A chunk may end before any of the strings: older layouts stopped there. A length that does not fit
+  // ends it where it stands, and nothing after it is read.
+  const auto readString = [&chunk, &p, &read](std::optional<std::string>& item) {
+    if (Remaining(chunk, p) < 4)
+      return false;
+    std::string text;
+    const int next = ReadString(chunk, p, text);
+    if (next < 0) {
+      read.truncated = true;
+      read.position = -1;
+      return false;
+    }
+    item = std::move(text);
+    p = read.position = next;
+    return true;
+  };
+  if (!readString(read.bankState))
     return read;
-  std::string text;
-  p = ReadString(chunk, p, text);
-  text.resize(std::strlen(text.c_str())); // the page's text ends at a zero byte
-  read.bankState = text;
-  read.position = p;
-  if (Remaining(chunk, p) < 4)
+  read.bankState->resize(std::strlen(read.bankState->c_str())); // the page's text ends at a zero byte
+  if (!readString(read.midiInName))
     return read;
-  p = ReadString(chunk, p, text);
-  read.midiInName = text;
-  read.position = p;
-  if (Remaining(chunk, p) < 4) {
+  if (!readString(read.midiOutName)) {
     read.position = -1; // an input name without an output name: a cut chunk
     return read;
   }
-  p = ReadString(chunk, p, text);
-  read.midiOutName = text;
-  read.position = p;
-  if (Remaining(chunk, p) < 4)
-    return read;
-  p = ReadString(chunk, p, text);
-  read.extension = text;
-  read.position = p;
+  readString(read.extension);
   return read;
 }
 

@@ -43,13 +43,16 @@ struct PluginStateRead {
   std::optional<std::string> midiInName;
   std::optional<std::string> midiOutName;
   std::optional<std::string> extension;
-  // The position after the last item read; -1 when the value block or the output port name was cut short.
+  // The position after the last item read; -1 when the value block or the output port name was cut short,
+  // or the chunk was truncated.
   int position = -1;
+  // A string's length was negative or ran past the end: the chunk ended there.
+  bool truncated = false;
 };
 
-// Never reads outside the chunk: a negative length reads as an empty string, and a string whose declared
-// bytes run past the end reads as empty and ends the chunk there. A bank state keeps only the text before
-// its first zero byte.
+// Never reads outside the chunk: a string whose length is negative or runs past the end ends the chunk
+// there (truncated, position -1), and neither it nor anything after it is read. A bank state keeps only the
+// text before its first zero byte.
 PluginStateRead ReadPluginState(const keel::ByteChunk& chunk, int startPos);
 
 } // namespace vlm

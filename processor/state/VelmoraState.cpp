@@ -169,7 +169,8 @@ int Velmora::UnserializeState(const keel::ByteChunk& chunk, int startPos) {
   SetSizeConstraints(kEditorMinWidth, kEditorMaxWidth, expanded ? kEditorMinHeightExpanded : kEditorMinHeight,
                      kEditorMaxHeight);
 
-  if (!read.midiInName) {
+  // A truncated chunk's port names are not trusted: the open ports stay as they are.
+  if (!read.midiInName || read.truncated) {
     {
       const std::lock_guard<std::mutex> lock(mPortNamesMutex);
       mRequestedMidiInName.clear();

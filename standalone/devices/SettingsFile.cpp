@@ -5,7 +5,9 @@
 #include "Keel/Platform/ProfileUTF8.h"
 #include "Keel/Platform/SpecialFolders.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace vlm {
@@ -55,11 +57,12 @@ const Row kRows[] = {{&kDriver, nullptr}, {nullptr, &kAudioIn}, {nullptr, &kAudi
 
 std::string SettingsFilePath() {
   const std::string local = keel::GetSpecialFolderPath(keel::SpecialFolder::LocalAppData);
-  if (local.empty()) return {};
+  if (local.empty())
+    return {};
   return keel::JoinPath(keel::JoinPath(local, "Velmora"), "settings.ini");
 }
 
-bool ReadSettingsFile(const std::string& path, AudioMidiSettings& settings) {
+bool ReadSettingsFile(const std::string& path, AudioMidiSettings& settings, std::string* writeError) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
   keel::FileStatus status;
@@ -69,21 +72,25 @@ bool ReadSettingsFile(const std::string& path, AudioMidiSettings& settings) {
     for (const Row& row : kRows) {
       if (row.intKey) {
         const IntKey& k = *row.intKey;
-        settings.*k.field = int(keel::GetPrivateProfileIntUTF8(k.section, k.key, k.readDefault, path.c_str()));
+        settings.*k.field =
+            int(keel::GetPrivateProfileIntUTF8(k.section, k.key, k.readDefault, path.c_str()));
       } else {
         // Read without a length cap: tab-joined port names easily pass 100 bytes.
         const TextKey& k = *row.textKey;
-        settings.*k.field = keel::GetPrivateProfileStringUTF8(k.section, k.key, std::string(k.readDefault),
-                                                              path.c_str());
+        settings.*k.field =
+            keel::GetPrivateProfileStringUTF8(k.section, k.key, std::string(k.readDefault), path.c_str());
       }
     }
   }
-  WriteSettingsFile(path, settings);
+  if (writeError)
+    writeError->clear();
+  WriteSettingsFile(path, settings, writeError);
   return true;
 }
 
-void WriteSettingsFile(const std::string& path, const AudioMidiSettings& settings) {
-  if (path.empty()) return;
+bool WriteSettingsFile(const std::string& path, const AudioMidiSettings& settings, std::string* error) {
+  if (path.empty())
+    return true; // no folder to keep settings in: nothing to fail
   // One replacement of the file per save: each key on its own would rewrite and sync it thirteen times.
   std::vector<keel::ProfileValue> values;
   for (const Row& row : kRows) {
@@ -100,7 +107,11 @@ void WriteSettingsFile(const std::string& path, const AudioMidiSettings& setting
       values.push_back({k.section, k.key, settings.*k.field});
     }
   }
-  keel::WritePrivateProfileStringsUTF8(values, path.c_str());
+  if (keel::WritePrivateProfileStringsUTF8(values, path.c_str()))
+    return true;
+  if (error)
+    *error = std::strerror(errno);
+  return false;
 }
 
 } // namespace vlm

@@ -11,9 +11,13 @@ namespace vlm {
 std::string SettingsFilePath();
 
 // Reads the file into settings (creating the folder on a first start, when the settings keep their
-// defaults), then writes the file back in canonical form. Always true.
-bool ReadSettingsFile(const std::string& path, AudioMidiSettings& settings);
-// Writes every key from the settings; other keys and sections of the file stay.
-void WriteSettingsFile(const std::string& path, const AudioMidiSettings& settings);
+// defaults), then writes the file back in canonical form. Always true; when that write fails, writeError
+// (if given) gets the reason, else it is left empty.
+bool ReadSettingsFile(const std::string& path, AudioMidiSettings& settings,
+                      std::string* writeError = nullptr);
+// Writes every key from the settings; other keys and sections of the file stay. False when the file could
+// not be written, with the system's reason in error (if given); the settings in memory are untouched.
+bool WriteSettingsFile(const std::string& path, const AudioMidiSettings& settings,
+                       std::string* error = nullptr);
 
 } // namespace vlm

@@ -1,6 +1,7 @@
 // Host object: start-up step and ordered shutdown.
 #include "standalone/host/IKeelAPPHost.h"
 
+#include "common/Logger.h"
 #include "library/MidiPortIo.h"
 #include "standalone/devices/SettingsFile.h"
 
@@ -22,15 +23,18 @@ public:
 
 std::unique_ptr<IMidiBackend> MakeMidiBackend(const AppHostOptions& options) {
   if (options.createMidiBackend) {
-    if (auto backend = options.createMidiBackend()) return backend;
+    if (auto backend = options.createMidiBackend())
+      return backend;
   }
   return std::make_unique<NoMidiBackend>();
 }
 
 std::unique_ptr<keel::IKeelAPP> MakeProcessor(const AppHostOptions& options, keel::IKeelAPPHostLink* link) {
-  if (!options.createProcessor) throw std::invalid_argument("no processor factory");
+  if (!options.createProcessor)
+    throw std::invalid_argument("no processor factory");
   std::unique_ptr<keel::IKeelAPP> processor = options.createProcessor(keel::InstanceInfo{link});
-  if (!processor) throw std::runtime_error("the processor could not be created");
+  if (!processor)
+    throw std::runtime_error("the processor could not be created");
   return processor;
 }
 
@@ -64,7 +68,10 @@ IKeelAPPHost::~IKeelAPPHost() {
 
 bool IKeelAPPHost::InitHost() {
   mProcessor->SetHost("standalone", mProcessor->GetPluginVersion(false));
-  ReadSettingsFile(mSettingsPath, mSettings);
+  std::string writeError;
+  ReadSettingsFile(mSettingsPath, mSettings, &writeError);
+  if (!writeError.empty())
+    ReportSettingsNotSaved(writeError);
   mAudio.SetNoIO(NoIO());
   mAudio.CreateAudioApi();
   mAudio.ListAudioDevices();
@@ -77,7 +84,23 @@ bool IKeelAPPHost::InitHost() {
   return true;
 }
 
-void IKeelAPPHost::WriteSettingsFile() { vlm::WriteSettingsFile(mSettingsPath, mSettings); }
+void IKeelAPPHost::WriteSettingsFile() {
+  std::string error;
+  if (!vlm::WriteSettingsFile(mSettingsPath, mSettings, &error))
+    ReportSettingsNotSaved(error);
+}
+
+void IKeelAPPHost::ReportSettingsNotSaved(const std::string& reason) {
+  GetLogger().Log("settings.ini: Failed to write %s (%s); the settings in memory hold until exit",
+                  mSettingsPath.c_str(), reason.c_str());
+  // Every later change fails the same way: one message is enough.
+  if (mToldSettingsNotSaved || !mOptions.showError)
+    return;
+  mToldSettingsNotSaved = true;
+  const std::string text = "The audio and MIDI settings could not be saved to\n" + mSettingsPath + "\n(" +
+                           reason + ").\n\nThe settings you choose now apply until Velmora closes.";
+  mOptions.showError(text.c_str(), "Settings not saved");
+}
 
 void IKeelAPPHost::PrepareForStream(double sampleRate) {
   mProcessor->SetBlockSize(int(keel::DeviceBlockCutter::kBlockFrames));

@@ -26,7 +26,9 @@ struct AppHostOptions {
 
 // Threads: the UI thread, except the stream and MIDI callbacks that AudioDevices and MidiDevices
 // route to the processor.
-class IKeelAPPHost final : public keel::IKeelAPPHostLink, private IAudioStreamClient, private IDeviceMidiSink {
+class IKeelAPPHost final : public keel::IKeelAPPHostLink,
+                           private IAudioStreamClient,
+                           private IDeviceMidiSink {
 public:
   // Creates the processor through options.createProcessor; an exception from it propagates.
   explicit IKeelAPPHost(AppHostOptions options);
@@ -43,6 +45,7 @@ public:
   // Host identity, settings file, audio API and devices, MIDI ports, parameter reset and activation.
   bool InitHost();
   bool StartAudioFromSettings() { return mAudio.StartAudioFromSettings(); }
+  // A failed write is logged every time and shown to the user once per run; the settings in memory hold.
   void WriteSettingsFile();
 
   keel::IKeelAPP& Processor() { return *mProcessor; }
@@ -55,7 +58,8 @@ public:
   // IKeelAPPHostLink
   keel::MidiOutputSender* GetMidiOutputSender() override { return &mMidi.Sender(); }
   void ResizeMainWindowToEditor(int width, int height) override {
-    if (mOptions.resizeMainWindow) mOptions.resizeMainWindow(width, height);
+    if (mOptions.resizeMainWindow)
+      mOptions.resizeMainWindow(width, height);
   }
 
 private:
@@ -80,6 +84,8 @@ private:
   bool mNoIO = false;
   std::string mScreenshotPath;
   std::string mSettingsPath;
+  bool mToldSettingsNotSaved = false;
+  void ReportSettingsNotSaved(const std::string& reason);
   std::unique_ptr<IMidiBackend> mMidiBackend;
   MidiDevices mMidi;
   AudioDevices mAudio;

@@ -147,17 +147,26 @@ TEST_F(PresetLibrary, DecodedPatchesAreWrittenUnderSafeNamesInsideTheFolder) {
   EXPECT_EQ("ab", vlm::SanitizePatchName(std::string("a\0b", 3)));
 
   const json document = {{"kind", "patch"}};
-  EXPECT_TRUE(vlm::WritePatchToFolder(root, "A/B:C?", document));
-  EXPECT_TRUE(fs::exists(root / "ABC.80p"));
-  EXPECT_FALSE(vlm::WritePatchToFolder(root, "??", document));
-  EXPECT_TRUE(vlm::WritePatchToFolder(root, "../../x", document));
-  EXPECT_TRUE(fs::exists(root / "....x.80p"));
-  EXPECT_TRUE(vlm::WritePatchToFolder(root, "ABC", json::object())); // replaces
-  json back;
+  vlm::ImportFolder folder;
   std::string error;
-  ASSERT_TRUE(vlm::ReadJsonFile(root / "ABC.80p", back, error));
+  ASSERT_TRUE(folder.Open(root, root, vlm::ChosenFolders(), error)) << error;
+  std::string used;
+  EXPECT_TRUE(vlm::WritePatchAsNewFile(folder, "A/B:C?", document, used));
+  EXPECT_EQ("ABC.80p", used);
+  EXPECT_FALSE(vlm::WritePatchAsNewFile(folder, "??", document, used));
+  EXPECT_TRUE(vlm::WritePatchAsNewFile(folder, "../../x", document, used));
+  EXPECT_EQ("....x.80p", used);
+  EXPECT_TRUE(fs::exists(root / "....x.80p"));
+  EXPECT_TRUE(vlm::WritePatchAsNewFile(folder, "ABC", json::object(), used)); // never replaces
+  EXPECT_EQ("ABC (2).80p", used);
+  json back;
+  ASSERT_TRUE(vlm::ReadJsonFile(root / "ABC (2).80p", back, error));
   EXPECT_EQ(json::object(), back);
-  EXPECT_FALSE(vlm::WritePatchToFolder(root / "ABC.80p", "x", document)); // the folder is a file
+  ASSERT_TRUE(vlm::ReadJsonFile(root / "ABC.80p", back, error));
+  EXPECT_EQ(document, back);
+  vlm::ImportFolder notAFolder; // the folder is a file
+  EXPECT_FALSE(notAFolder.Open(root / "ABC.80p", root, vlm::ChosenFolders(), error));
+  EXPECT_EQ("Failed to open import folder: " + (root / "ABC.80p").string(), error);
 
   EXPECT_EQ(json::parse(R"({"operation":"x","status":"ok"})"), vlm::MakeOperationResult("x", "ok", ""));
   EXPECT_EQ(json::parse(R"({"operation":"x","status":"error","message":"m"})"),

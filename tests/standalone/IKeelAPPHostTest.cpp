@@ -1,11 +1,21 @@
 // Host object: start-up with fake devices, MIDI from an input reaching the processor, ordered shutdown.
-#include "standalone/FakeDevices.h"
 #include "standalone/host/IKeelAPPHost.h"
+#include "standalone/FakeDevices.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#include "common/Logger.h"
 
 namespace {
 
@@ -26,7 +36,8 @@ public:
   void OnActivate(bool a) override { active = a; }
   void ProcessMidiMsg(const keel::MidiMsg& m) override { notes.push_back(m.data1); }
   void ProcessBlock(double**, double** outputs, int n) override {
-    for (int i = 0; i < n; ++i) outputs[0][i] = outputs[1][i] = notes.empty() ? 0.0 : 0.5;
+    for (int i = 0; i < n; ++i)
+      outputs[0][i] = outputs[1][i] = notes.empty() ? 0.0 : 0.5;
   }
 };
 
@@ -91,6 +102,105 @@ TEST_F(IKeelAPPHostTest, NoIOOpensNothing) {
   EXPECT_EQ(audio, nullptr);
   EXPECT_FALSE(host.Midi().HasInputClient());
   EXPECT_TRUE(std::filesystem::exists(folder / "settings.ini"));
+}
+
+// A settings folder that refuses writes: read-only, or on a file system that is full. Root ignores a
+// folder's permissions, so as root both are small tmpfs mounts; without a mount only the permissions case
+// can be made.
+class UnwritableSettingsFolder {
+public:
+  enum Kind { kReadOnly, kFull };
+  UnwritableSettingsFolder(const std::filesystem::path& dir, Kind kind) : mDir(dir) {
+    std::filesystem::create_directories(dir);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=2m") != 0)
+        return;
+      mMounted = true;
+    } else if (kind == kFull) {
+      return;
+    }
+    std::ofstream(dir / "settings.ini") << "[audio]\nsr=48000\n";
+    if (kind == kFull) {
+      const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      const std::string block(4096, 'x');
+      while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+      }
+      if (fd >= 0)
+        ::close(fd);
+    } else if (root) {
+      if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return;
+    } else {
+      ::chmod(dir.c_str(), 0555);
+    }
+    mReady = true;
+  }
+  ~UnwritableSettingsFolder() {
+    if (mMounted)
+      ::umount2(mDir.c_str(), MNT_DETACH);
+    ::chmod(mDir.c_str(), 0755);
+  }
+  bool Ready() const { return mReady; }
+
+private:
+  std::filesystem::path mDir;
+  bool mMounted = false;
+  bool mReady = false;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(IKeelAPPHostTest, SettingsThatCannotBeSavedAreLoggedToldOnceAndKeptForTheRun) {
+  struct Case {
+    const char* what;
+    UnwritableSettingsFolder::Kind kind;
+    const char* reason;
+  };
+  const Case cases[] = {{"read-only folder", UnwritableSettingsFolder::kReadOnly, ""},
+                        {"full file system", UnwritableSettingsFolder::kFull, "No space left on device"}};
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path dir = folder / (c.kind == UnwritableSettingsFolder::kFull ? "full" : "ro");
+    UnwritableSettingsFolder unwritable(dir, c.kind);
+    if (!unwritable.Ready())
+      continue;
+    ++made;
+    std::vector<std::string> shown;
+    options.showError = [&shown](const char* text, const char* caption) {
+      shown.push_back(std::string(caption) + ": " + text);
+    };
+    options.settingsPath = (dir / "settings.ini").string();
+    GetLogger().Log("settings test: %s", c.what); // opens the log, so that its path is known
+    const std::string logPath = GetLogger().LogFilePath();
+    const std::string logBefore = ReadAll(logPath);
+    {
+      vlm::IKeelAPPHost host(options);
+      host.SetNoIO(true);
+      host.InitHost();
+      EXPECT_EQ(48000, host.Settings().sampleRate);
+      // The user picks 96000 Hz: it is not saved, and not told a second time, but it holds for this run.
+      host.Settings().sampleRate = 96000;
+      host.WriteSettingsFile();
+      EXPECT_EQ(96000, host.Settings().sampleRate);
+      EXPECT_EQ(1u, shown.size());
+      const std::string message = shown.empty() ? std::string() : shown[0];
+      EXPECT_NE(std::string::npos, message.find(options.settingsPath)) << message;
+      EXPECT_NE(std::string::npos, message.find(c.reason)) << message;
+    }
+    const std::string logged = ReadAll(logPath).substr(logBefore.size());
+    EXPECT_NE(std::string::npos, logged.find("Failed to write " + options.settingsPath)) << logged;
+    EXPECT_NE(std::string::npos, logged.find(c.reason)) << logged;
+    EXPECT_EQ("[audio]\nsr=48000\n", ReadAll(options.settingsPath));
+  }
+  if (made < 2)
+    GTEST_SKIP() << "only " << made << " of the two unwritable folders could be made (a mount needs root)";
 }
 
 } // namespace

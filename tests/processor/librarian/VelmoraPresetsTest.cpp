@@ -300,18 +300,145 @@ TEST_F(VelmoraPresets, DecodedPatchesStayInTheirFolderUnderSafeNames) {
   EXPECT_EQ((json{{"operation", "bulkImportComplete"},
                   {"status", "ok"},
                   {"patchesWritten", 4},
-                  {"patchDir", folder.string()}}),
+                  {"patchDir", folder.string()},
+                  {"fileNames", {"Brass.80p", "Brass (2).80p", "......escape.80p", "Bare.80p"}},
+                  {"renamedFiles", {"Brass (2).80p"}}}),
             json::parse(answers[0].payload));
   EXPECT_EQ(1u, rec->Tagged(vlm::MsgTag::kPresetLibrary).size());
-  EXPECT_EQ("{\n  \"a\": 2\n}\n", ReadText(folder / "Brass.80p"));
+  // Two patches of one name: the second takes a free name beside the first.
+  EXPECT_EQ("{\n  \"a\": 1\n}\n", ReadText(folder / "Brass.80p"));
+  EXPECT_EQ("{\n  \"a\": 2\n}\n", ReadText(folder / "Brass (2).80p"));
   EXPECT_EQ("{}\n", ReadText(folder / "Bare.80p"));
   EXPECT_TRUE(fs::exists(folder / "......escape.80p"));
   EXPECT_FALSE(fs::exists(root.parent_path().parent_path() / "escape.80p"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
   EXPECT_EQ(
       json::parse(
           R"({"operation":"bulkImportComplete","status":"error","message":"patchFolderPath is empty"})"),
       Act({{"operation", "bulkImportComplete"}}));
+}
+
+// A bulk import names its folder in the page's message: it writes only into the library or a folder the
+// user chose in a folder dialog of this run, opened by its real path, and never replaces a file or writes
+// through a link.
+TEST_F(VelmoraPresets, ABulkImportWritesOnlyNewFilesInTheLibraryOrAFolderTheUserChose) {
+  const fs::path outside = root.parent_path() / "ImportOutside";
+  const fs::path chosen = outside / "Chosen";
+  const fs::path elsewhere = outside / "Elsewhere";
+  const fs::path victim = elsewhere / "victim.txt";
+  WriteFile(victim, "victim");
+  WriteFile(outside / "dump.syx", "\xF0\x41\xF7");
+  fs::create_directories(chosen);
+  fs::create_directory_symlink(chosen, outside / "ChosenLink");
+  // The user picks the destination in the import's folder dialog.
+  chosenFile = outside / "dump.syx";
+  chosenFolder = chosen;
+  ASSERT_EQ("ok", Act({{"operation", "importMksDump"}})["status"]);
+  chosenFile.clear();
+  chosenFolder.clear();
+
+  struct Case {
+    const char* what;
+    fs::path folder;
+    std::vector<std::pair<std::string, std::string>> existing; // name, content ("->x": a link to x)
+    std::string patch;
+    std::string error;                  // empty: written
+    std::vector<std::string> fileNames; // the names the answer reports
+  };
+  const Case cases[] = {
+      {"a free name in the library", root / "Imports", {}, "Pad", "", {"Pad.80p"}},
+      {"a free name in the chosen folder", chosen, {}, "Lead", "", {"Lead.80p"}},
+      {"the chosen folder with a final separator", chosen / "", {}, "Bass", "", {"Bass.80p"}},
+      {"an existing file keeps its bytes", chosen, {{"11.80p", "keep me"}}, "11", "", {"11 (2).80p"}},
+      {"the next free number",
+       chosen,
+       {{"11.80p", "keep me"}, {"11 (2).80p", "keep me too"}},
+       "11",
+       "",
+       {"11 (3).80p"}},
+      {"a link of that name is not written through",
+       chosen,
+       {{"linked.80p", "->" + victim.string()}},
+       "linked",
+       "",
+       {"linked (2).80p"}},
+      {"a dangling link is not written through",
+       chosen,
+       {{"dangling.80p", "->" + (elsewhere / "new.80p").string()}},
+       "dangling",
+       "",
+       {"dangling (2).80p"}},
+      {"a folder never chosen",
+       elsewhere,
+       {},
+       "Away",
+       "Import folder was not chosen: " + elsewhere.string(),
+       {}},
+      {"the chosen folder reached through a link",
+       outside / "ChosenLink",
+       {},
+       "Away",
+       "Import folder was not chosen: " + (outside / "ChosenLink").string(),
+       {}},
+      {"a link in the library leading out",
+       root / "OutLink",
+       {},
+       "Away",
+       "Import folder is reached through a link: " + (root / "OutLink").string(),
+       {}},
+  };
+  fs::create_directory_symlink(elsewhere, root / "OutLink");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, content] : c.existing) {
+      if (content.rfind("->", 0) == 0)
+        fs::create_symlink(content.substr(2), c.folder / name);
+      else
+        WriteFile(c.folder / name, content);
+    }
+    const json answer = Act({{"operation", "bulkImportComplete"},
+                             {"patchFolderPath", c.folder.string()},
+                             {"patches", {{{"name", c.patch}, {"document", {{"p", c.patch}}}}}}});
+    if (c.error.empty()) {
+      EXPECT_EQ((json{{"operation", "bulkImportComplete"},
+                      {"status", "ok"},
+                      {"patchesWritten", 1},
+                      {"patchDir", c.folder.string()},
+                      {"fileNames", c.fileNames},
+                      {"renamedFiles", c.existing.empty() ? json::array() : json(c.fileNames)}}),
+                answer);
+      EXPECT_EQ(vlm::JsonFileText({{"p", c.patch}}), ReadText(c.folder / c.fileNames[0]));
+    } else {
+      EXPECT_EQ((json{{"operation", "bulkImportComplete"}, {"status", "error"}, {"message", c.error}}),
+                answer);
+    }
+    for (const auto& [name, content] : c.existing) {
+      if (content.rfind("->", 0) != 0)
+        EXPECT_EQ(content, ReadText(c.folder / name)) << name;
+      else
+        EXPECT_TRUE(fs::is_symlink(c.folder / name)) << name;
+    }
+    for (const auto& [name, content] : c.existing)
+      fs::remove(c.folder / name);
+    for (const std::string& name : c.fileNames)
+      fs::remove(c.folder / name);
+    EXPECT_EQ("victim", ReadText(victim));
+    EXPECT_FALSE(fs::exists(elsewhere / "Away.80p"));
+    EXPECT_FALSE(fs::exists(elsewhere / "new.80p"));
+  }
+  // A chosen folder put aside and replaced by a link to another folder: the real path no longer matches.
+  fs::rename(chosen, outside / "Aside");
+  fs::create_directory_symlink(elsewhere, chosen);
+  EXPECT_EQ((json{{"operation", "bulkImportComplete"},
+                  {"status", "error"},
+                  {"message", "Import folder is reached through a link: " + chosen.string()}}),
+            Act({{"operation", "bulkImportComplete"},
+                 {"patchFolderPath", chosen.string()},
+                 {"patches", {{{"name", "Away"}, {"document", json::object()}}}}}));
+  EXPECT_FALSE(fs::exists(elsewhere / "Away.80p"));
+  fs::remove(root / "OutLink");
+  fs::remove_all(root / "Imports");
+  fs::remove_all(outside);
 }
 
 TEST_F(VelmoraPresets, DumpFilesKeepADumpExtensionAndDialogsCanBeDismissed) {

@@ -84,35 +84,57 @@ TEST(PluginStateLayout, EveryCutOfAChunkReadsOnlyWhatIsThere) {
       EXPECT_EQ(-1, r.position) << size;
       continue;
     }
-    EXPECT_EQ(size >= 2900, r.bankState.has_value()) << size;
-    EXPECT_EQ(size >= bankEnd + 4, r.midiInName.has_value()) << size;
-    EXPECT_EQ(size >= inEnd + 4, r.midiOutName.has_value()) << size;
-    EXPECT_EQ(size >= outEnd + 4, r.extension.has_value()) << size;
-    // An input name without an output name is a cut chunk.
-    if (size >= bankEnd + 4 && size < inEnd + 4) {
+    // A string is there only whole; a cut inside one ends the chunk before it.
+    const int full = static_cast<int>(bytes.size());
+    EXPECT_EQ(size >= bankEnd, r.bankState.has_value()) << size;
+    EXPECT_EQ(size >= inEnd, r.midiInName.has_value()) << size;
+    EXPECT_EQ(size >= outEnd, r.midiOutName.has_value()) << size;
+    EXPECT_EQ(size == full, r.extension.has_value()) << size;
+    const bool insideAString = (size >= 2900 && size < bankEnd) || (size >= bankEnd + 4 && size < inEnd) ||
+                               (size >= inEnd + 4 && size < outEnd) || (size >= outEnd + 4 && size < full);
+    EXPECT_EQ(insideAString, r.truncated) << size;
+    // A truncated chunk, and an input name without an output name, are cut chunks.
+    if (insideAString || (size >= inEnd && size < outEnd)) {
       EXPECT_EQ(-1, r.position) << size;
     }
   }
 }
 
-TEST(PluginStateLayout, HostileLengthsReadAsEmptyAndNeverPastTheEnd) {
+TEST(PluginStateLayout, ALengthThatDoesNotFitEndsTheChunkWhereItStands) {
   const std::string values(2896, '\0');
-  for (const std::int32_t length : {-1, INT_MIN, INT_MAX, 1000, -2896}) {
+  for (const std::int32_t length : {-1, -5, INT_MIN, INT_MAX, 1000, 1000000, -2896, 4}) {
     const keel::ByteChunk c = Chunk(values + Int32(length) + "abc");
     const PluginStateRead r = ReadPluginState(c, 0);
-    EXPECT_EQ("", r.bankState.value_or("?")) << length;
-    EXPECT_GE(r.position, 2900) << length;
-    EXPECT_LE(r.position, c.Size()) << length;
+    EXPECT_EQ(kStateValueCount, r.valueCount) << length;
+    EXPECT_FALSE(r.bankState.has_value()) << length;
+    EXPECT_TRUE(r.truncated) << length;
+    EXPECT_EQ(-1, r.position) << length;
   }
-  // Hostile lengths later in the chunk: names and extension.
-  const keel::ByteChunk c =
-      Chunk(values + Int32(2) + "{}" + Int32(-5) + Int32(3) + "out" + Int32(INT_MAX) + "{\"v\":2}");
-  const PluginStateRead r = ReadPluginState(c, 0);
-  EXPECT_EQ("{}", r.bankState);
-  EXPECT_EQ("", r.midiInName);
-  EXPECT_EQ("out", r.midiOutName);
-  EXPECT_EQ("", r.extension);
-  EXPECT_EQ(c.Size(), r.position);
+  // A length that reaches exactly the end fits.
+  const PluginStateRead exact = ReadPluginState(Chunk(values + Int32(3) + "abc"), 0);
+  EXPECT_EQ("abc", exact.bankState);
+  EXPECT_FALSE(exact.truncated);
+  EXPECT_EQ(2896 + 4 + 3, exact.position);
+  // Later in the chunk: what came before stays, nothing after is read.
+  const std::string bank = Int32(2) + "{}";
+  struct Case {
+    std::string tail;
+    bool in, out, extension;
+  };
+  const Case later[] = {
+      {bank + Int32(-5) + Int32(3) + "out", false, false, false},
+      {bank + Int32(2) + "in" + Int32(1000000) + "out", true, false, false},
+      {bank + Int32(2) + "in" + Int32(3) + "out" + Int32(INT_MAX) + "{\"v\":2}", true, true, false}};
+  for (const Case& l : later) {
+    const PluginStateRead r = ReadPluginState(Chunk(values + l.tail), 0);
+    EXPECT_EQ("{}", r.bankState);
+    EXPECT_EQ(l.in, r.midiInName.has_value());
+    EXPECT_EQ(l.out, r.midiOutName.has_value());
+    EXPECT_EQ(l.extension, r.extension.has_value());
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(-1, r.position);
+  }
+  const keel::ByteChunk c = Chunk(values + bank);
   // Start positions outside the chunk read nothing.
   for (const int start : {-1, INT_MIN, c.Size(), INT_MAX}) {
     const PluginStateRead none = ReadPluginState(c, start);

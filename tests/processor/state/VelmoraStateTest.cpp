@@ -225,6 +225,61 @@ TEST_F(State, ChunksCutAnywhereOrWithHostileLengthsNeverReadPastTheirEnd) {
   EXPECT_EQ(-1, p().UnserializeState(Chunk(full), -5));
 }
 
+// A length that does not fit ends the chunk where it stands: what came before stays, nothing after it is
+// read, no port is reopened, and the restore answers that the chunk was cut.
+TEST_F(State, AStringLengthThatDoesNotFitEndsTheChunkThere) {
+  auto int32 = [](std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto str = [&](const std::string& text) { return int32(static_cast<std::int32_t>(text.size())) + text; };
+  PluginState s = DefaultState();
+  s.values[0] = -6.0; // "Master"
+  const std::string values = Bytes(StateChunk(s)).substr(0, 2896);
+  const std::string bank = R"({"a":1})";
+  const std::string ports = str("in") + str("out");
+  const std::string extension = str(R"({"params":{"patch.lfo2Sync":1},"v":2})");
+  struct Case {
+    const char* what;
+    std::string tail;
+    bool cut;
+    const char* bankText;
+    bool portRestore;
+  };
+  const Case cases[] = {
+      {"negative bank length", int32(-5) + ports + extension, true, "", false},
+      {"oversized bank length", int32(1000000) + bank + ports + extension, true, "", false},
+      {"bank length one past the end", int32(static_cast<std::int32_t>(bank.size()) + 1) + bank, true, "",
+       false},
+      {"exact bank length at the end", str(bank), false, R"({"a":1})", false},
+      {"empty bank text", int32(0) + ports + extension, false, "", true},
+      {"negative input name length", str(bank) + int32(-5) + str("out") + extension, true, R"({"a":1})",
+       false},
+      {"oversized output name length", str(bank) + str("in") + int32(1000000) + "out", true, R"({"a":1})",
+       false},
+      {"oversized extension length", str(bank) + ports + int32(1000000) + "{}", true, R"({"a":1})", false},
+      {"exact lengths throughout", str(bank) + ports + extension, false, R"({"a":1})", true},
+  };
+  for (const Case& c : cases) {
+    Defaults();
+    ASSERT_TRUE(rec->Send(MsgTag::kBankState, R"({"before":1})"));
+    p().TakePortRestorePending();
+    const keel::ByteChunk chunk = Chunk(values + c.tail);
+    const int at = p().UnserializeState(chunk, 0);
+    if (c.cut) {
+      EXPECT_LT(at, 0) << c.what;
+      EXPECT_TRUE(ReadPluginState(chunk, 0).truncated) << c.what;
+    } else {
+      EXPECT_EQ(chunk.Size(), at) << c.what;
+      EXPECT_FALSE(ReadPluginState(chunk, 0).truncated) << c.what;
+    }
+    EXPECT_EQ(-6.0, p().GetParam(kMaster)->Value()) << c.what;
+    EXPECT_EQ(c.bankText, p().GetBankStateJson()) << c.what;
+    EXPECT_EQ(c.portRestore, p().TakePortRestorePending()) << c.what;
+    if (!c.portRestore) {
+      EXPECT_EQ("", p().GetRequestedMidiInName()) << c.what;
+    }
+    EXPECT_TRUE(p().TakeStateRestored()) << c.what;
+  }
+}
+
 } // namespace
 
 TEST(StateRestoreThreads, TheIdleWorkSeesTheRestoreOnlyOnceItsLastValueIsWritten) {

@@ -55,7 +55,11 @@ function onImport(r: Answer): void {
 function onBulkImportComplete(r: Answer): void {
   if (r.status !== 'ok') return say('sysexImportErrorTitle', messageOr(r, 'sysexImportWriteFailed'));
   refreshLibrary();
-  say('sysexImportCompleteTitle', fill(texts().sysexImportCompleteBody, { p: num(r.patchesWritten), patchDir: str(r.patchDir) }));
+  const t = texts();
+  // Existing files are never replaced: the patches that found their name taken went under a new one.
+  const renamed = Array.isArray(r.renamedFiles) ? r.renamedFiles.map(str).filter((n) => n) : [];
+  const body = fill(t.sysexImportCompleteBody, { p: num(r.patchesWritten), patchDir: str(r.patchDir) });
+  say('sysexImportCompleteTitle', renamed.length ? body + fill(t.sysexImportRenamedBody, { names: renamed.join(', ') }) : body);
 }
 
 // ---- 2. import from the MKS-80 ----

@@ -42,6 +42,16 @@ describe('SysEx panel', () => {
     expect(await page.textContent('[data-testid=dialog] h2')).toBe('SysEx import complete');
     expect(await page.textContent('[data-testid=dialog] p')).toBe('Wrote 3 patches.\nFolder: /home/u/Imported');
     await page.click('[data-testid=dialog] button');
+    // Files of the same name were kept: the dialog names the files the patches went to instead.
+    await replay(page, [
+      presetResult({
+        operation: 'bulkImportComplete', status: 'ok', patchesWritten: 3, patchDir: '/home/u/Imported',
+        fileNames: ['11 (2).80p', '12.80p', '13 (3).80p'], renamedFiles: ['11 (2).80p', '13 (3).80p'],
+      }),
+    ]);
+    expect(await page.textContent('[data-testid=dialog] p')).toBe(
+      'Wrote 3 patches.\nFolder: /home/u/Imported\nFiles of the same name were kept; new names: 11 (2).80p, 13 (3).80p');
+    await page.click('[data-testid=dialog] button');
     // A file of foreign messages is explained, not imported.
     await clearPosted(page);
     await replay(page, [presetResult({ operation: 'importMksDump', status: 'ok', data: Buffer.from([0xf0, 0x43, 0x10, 0xf7]).toString('base64'), patchFolderPath: '/x' })]);

@@ -1,0 +1,131 @@
+// Opening a folder without following links, and creating files in it under free names.
+#include "Keel/Platform/LinkFreeFolder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Keel/Platform/WriteAll.h"
+
+namespace keel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far more copies of one name than a caller makes; past it the name counts as unusable.
+constexpr int kMaxNameNumber = 9999;
+
+using Walk = LinkFreeFolder::OpenResult;
+
+// Walks from "/" to base / below, creating the missing folders of below when asked.
+
+LinkFreeFolder::OpenResult OpenWithoutLinks(const fs::path& base, const fs::path& below, bool createBelow,
+                                            int& out) {
+  int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return Walk::kFailed;
+  const auto step = [&fd](const fs::path& part, bool create) {
+    if (part.empty() || part == "." || part == "/")
+      return Walk::kOpened;
+    int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && create && ::mkdirat(fd, part.c_str(), 0755) == 0)
+      next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      struct stat st {};
+      const bool link = ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+      return link ? Walk::kLink : Walk::kFailed;
+    }
+    ::close(fd);
+    fd = next;
+    return Walk::kOpened;
+  };
+  Walk walk = Walk::kOpened;
+  for (const fs::path& part : base.relative_path()) {
+    if ((walk = step(part, false)) != Walk::kOpened)
+      break;
+  }
+  if (walk == Walk::kOpened) {
+    for (const fs::path& part : below) {
+      if ((walk = step(part, createBelow)) != Walk::kOpened)
+        break;
+    }
+  }
+  if (walk != Walk::kOpened) {
+    ::close(fd);
+    return walk;
+  }
+  out = fd;
+  return Walk::kOpened;
+}
+
+} // namespace
+
+LinkFreeFolder::~LinkFreeFolder() {
+  if (mFd >= 0)
+    ::close(mFd);
+}
+
+LinkFreeFolder::OpenResult LinkFreeFolder::Open(const fs::path& base, const fs::path& below,
+                                                bool createBelow) {
+  int fd = -1;
+  const OpenResult result = OpenWithoutLinks(base, below, createBelow, fd);
+  if (result != OpenResult::kOpened)
+    return result;
+  if (mFd >= 0)
+    ::close(mFd);
+  mFd = fd;
+  return result;
+}
+
+bool LinkFreeFolder::CreateNewFile(const std::string& stem, const std::string& extension,
+                                   const std::string& bytes, std::string& usedName) {
+  if (mFd < 0)
+    return false;
+  // An unnamed file gets its name only once it is whole, and linking it never replaces an entry; without
+  // unnamed files (or without /proc to link one by) each name is created exclusively instead.
+  int unnamed = ::openat(mFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (unnamed >= 0 && !(WriteAll(unnamed, bytes.data(), bytes.size()) && ::fsync(unnamed) == 0)) {
+    ::close(unnamed);
+    return false;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+  bool written = false;
+  for (int number = 1; number <= kMaxNameNumber && !written; ++number) {
+    const std::string name =
+        number == 1 ? stem + extension : stem + " (" + std::to_string(number) + ")" + extension;
+    if (unnamed >= 0) {
+      if (::linkat(AT_FDCWD, self.c_str(), mFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        written = true;
+      } else if (errno == ENOENT) {
+        ::close(unnamed);
+        unnamed = -1;
+        --number; // the same name again, created exclusively
+        continue;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    } else {
+      const int fd = ::openat(mFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0) {
+        if (errno == EEXIST)
+          continue;
+        break;
+      }
+      const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+      if (::close(fd) != 0 || !ok) {
+        ::unlinkat(mFd, name.c_str(), 0);
+        break;
+      }
+      written = true;
+    }
+    if (written)
+      usedName = name;
+  }
+  if (unnamed >= 0)
+    ::close(unnamed);
+  return written;
+}
+
+} // namespace keel
