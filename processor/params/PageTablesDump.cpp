@@ -15,6 +15,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr double kKnobSamplePoints[] = {0.0, 0.25, 0.5, 0.75, 1.0};
+
 std::string_view Text(const char* text) {
   return {text, strnlen(text, keel::IParam::kTextSize)};
 }
@@ -71,6 +73,16 @@ Json KnobRow(const dsp::EffectKnob& knob) {
     row["unit"] = knob.unit;
     row["decimals"] = knob.decimals;
   }
+  // What the engine makes of the ends, the quarters and the middle: the page's tests hold its mapping to
+  // these.
+  Json samples = Json::array();
+  for (const double v : kKnobSamplePoints) {
+    if (knob.curve == dsp::KnobCurve::Items)
+      samples.push_back(dsp::KnobItem(knob, v));
+    else
+      samples.push_back(dsp::KnobValue(knob, v));
+  }
+  row["samples"] = samples;
   if (knob.shownWithIndex >= 0)
     row["shown_with"] = Json{{"p", knob.shownWithIndex}, {"item", knob.shownWithItem}};
   return row;

@@ -13,7 +13,7 @@ namespace vlm {
 inline constexpr const char* kDumpPageTablesPathEnv = "VLM_DUMP_PAGE_TABLES_PATH";
 
 // {"params": one row per sound parameter, "fx_slots": index layout, "effect_types": rows in menu order},
-// one row per line.
+// one row per line. Each knob carries "samples": its value (or item) at v = 0, 0.25, 0.5, 0.75 and 1.
 std::string MakePageTablesDump(const ConstParamAccessor& getParam);
 
 } // namespace vlm
