@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "engine/fx/EffectBase.h"
 #include "engine/fx/EffectMath.h"
