@@ -17,6 +17,11 @@ constexpr double kTapStartDelay = 1024.0;
 // The feedback knob's full travel feeds back 70 %.
 constexpr double kMaxFeedback = 0.7;
 constexpr double kMaxModMs = 2.0;
+// The A and B knobs share one range, so either row maps both.
+static_assert(kPitchChorusPitchA.min == kPitchChorusPitchB.min &&
+              kPitchChorusPitchA.max == kPitchChorusPitchB.max);
+static_assert(kPitchChorusDelayA.min == kPitchChorusDelayB.min &&
+              kPitchChorusDelayA.max == kPitchChorusDelayB.max);
 constexpr double kFeedbackLowpassHz = 6000.0;
 // The tap window and the interpolation points stay this far inside the line.
 constexpr double kLineMargin = 4096.0 + 16.0;
