@@ -1,5 +1,5 @@
 // The page's view of the processor's parameter index space: blocks, offsets and the sets the bank state compares.
-import { kFxSlots } from '../generated/tables';
+import { kFxSlots, kParamRows } from '../generated/tables';
 
 export const kNumParams = 378;
 export const kNumSoundParams = 189;
@@ -122,7 +122,7 @@ export const fxTypeParam = (slot: number) => kFxSlots.typeParam[slot];
 export const fxParam = (slot: number, p: number) => kFxSlots.firstParam[slot] + p;
 export const fxBypassParam = (slot: number) => kFxSlots.bypassParam[slot];
 export const kNumFxSlots = kFxSlots.count;
-export const kNumFxTypes = 16;
+export const kNumFxTypes = kParamRows[kFxSlots.typeParam[0]].items!.length;
 
 export const isUpperTone = (i: number) => i >= 17 && i <= 65;
 export const isLowerTone = (i: number) => i >= 66 && i <= 114;
