@@ -49,7 +49,7 @@ void Flanger::SetParameter(int index, double value) noexcept {
     mLfo.SetRate(KnobValue(kFlangerRate, v), mSampleRate);
     break;
   case 1:
-    // Full depth sweeps twice the manual delay.
+    // Full depth swings the delay two octaves either side of the manual delay.
     mDepth = 2.0 * KnobShare(kFlangerDepth, v);
     break;
   case 2:
