@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/EffectMath.h"
 #include "engine/fx/NoteDivision.h"
 
@@ -17,6 +18,8 @@ constexpr double kNever = 1e300;
 constexpr double kDueEpsilon = 1e-9;
 // A gate this long ties each note into the next step instead of releasing it early.
 constexpr double kTieGate = 0.995;
+static_assert(std::size(kArpModeItems) == Arpeggiator::kModeCount);
+static_assert(std::size(kArpRangeItems) == Arpeggiator::kMaxOctaves);
 
 } // namespace
 
@@ -56,22 +59,22 @@ void Arpeggiator::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0:
-    mMode = std::clamp(RoundHalfAway(5.0 * v), 0, kModeCount - 1);
+    mMode = KnobItem(kArpMode, v);
     break;
   case 1:
-    mOctaves = std::clamp(RoundHalfAway(3.0 * v), 0, kMaxOctaves - 1) + 1;
+    mOctaves = KnobItem(kArpRange, v) + 1;
     break;
   case 2:
-    mDivision = std::clamp(RoundHalfAway(11.0 * v), 0, kNoteDivisionCount - 1);
+    mDivision = KnobItem(kArpDivision, v);
     break;
   case 3:
-    mGate = 0.05 + 0.95 * v;
+    mGate = KnobShare(kArpGate, v);
     break;
   case 4:
-    mSwing = 0.5 + 0.25 * v;
+    mSwing = KnobShare(kArpSwing, v);
     break;
   case 5:
-    mHold = v >= 0.5 ? 1 : 0;
+    mHold = KnobItem(kArpHold, v);
     if (mHold == 0) {
       // Keys that hold kept after their release leave with the hold.
       for (int i = mNoteCount - 1; i >= 0; --i)

@@ -1,6 +1,7 @@
 // The parameter rows: one place for every name, range, default, step, label, unit, flag, shape and item text.
 #include "processor/params/ParamTable.h"
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/lfo/LfoSyncDivision.h"
 
 #include <array>
@@ -52,10 +53,8 @@ constexpr Texts<2> kPolarityTexts = {"NRM", "INV"};
 constexpr Texts<5> kLfoWaveTexts = {"Triangle", "Saw Up", "Saw Down", "Square", "Random"};
 constexpr Texts<3> kPwmSourceTexts = {"ENV-1", "LFO-1", "KBD"};
 constexpr Texts<3> kVcoSyncTexts = {"Off", "1->2", "2->1"};
-constexpr Texts<16> kFxTypeTexts = {"Off",         "Synth Chorus", "Studio Chorus", "Digital Chorus",
-                                    "Delay",       "Phaser",       "Flanger",       "EQ",
-                                    "Compressor",  "Distortion",   "Reverb",        "Pitch Chorus",
-                                    "Arpeggiator", "(reserved)",   "(reserved)",    "(reserved)"};
+// The effect types name themselves in the rack's table.
+constexpr const Texts<dsp::kEffectTypeItemCount>& kFxTypeTexts = dsp::kEffectTypeItemTexts;
 
 template <size_t N>
 constexpr ParamDecl Enum(int index, const char* name, const char* group, int defaultValue,

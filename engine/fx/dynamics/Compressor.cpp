@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/filter/FastTanh.h"
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/EffectMath.h"
 
 namespace vlm::dsp {
@@ -85,28 +86,28 @@ void Compressor::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0:
-    mThresholdDb = 60.0 * v - 60.0;
+    mThresholdDb = KnobValue(kCompressorThreshold, v);
     break;
   case 1:
-    mRatio = 19.0 * v * v + 1.0;
+    mRatio = KnobValue(kCompressorRatio, v);
     mSlope = 1.0 - 1.0 / mRatio;
     break;
   case 2:
-    mAttackMs = 0.1 * std::pow(2000.0, v);
+    mAttackMs = KnobValue(kCompressorAttack, v);
     UpdateTimeCoefs();
     break;
   case 3:
-    mReleaseMs = 5.0 * std::pow(200.0, v);
+    mReleaseMs = KnobValue(kCompressorRelease, v);
     UpdateTimeCoefs();
     break;
   case 4:
-    mMix = v;
+    mMix = KnobShare(kCompressorMix, v);
     break;
   case 5:
-    mMode = std::clamp(RoundHalfAway(3.0 * v), kClean, kVariMu);
+    mMode = KnobItem(kCompressorMode, v);
     break;
   case 6:
-    mKneeDb = 24.0 * v;
+    mKneeDb = KnobValue(kCompressorKnee, v);
     break;
   default:
     break;

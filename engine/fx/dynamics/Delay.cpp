@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/EffectMath.h"
 #include "engine/fx/NoteDivision.h"
 #include "engine/fx/OnePole.h"
@@ -67,34 +68,34 @@ void Delay::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0:
-    mMode = RoundHalfAway(v) > 0 ? 1 : 0;
+    mMode = KnobItem(kDelayMode, v);
     UpdateTime(true);
     break;
   case 1:
-    mDivision = std::clamp(RoundHalfAway(11.0 * v), 0, kNoteDivisionCount - 1);
+    mDivision = KnobItem(kDelayDivision, v);
     if (mMode == 0)
       UpdateTime(true);
     break;
   case 2:
-    mFreeMs = std::pow(2000.0, v);
+    mFreeMs = KnobValue(kDelayFreeTime, v);
     if (mMode == 1)
       UpdateTime(true);
     break;
   case 3:
-    mPingPong = RoundHalfAway(v) > 0 ? 1 : 0;
+    mPingPong = KnobItem(kDelayStereo, v);
     break;
   case 4:
-    mFeedback = 0.95 * v;
+    mFeedback = KnobShare(kDelayFeedback, v);
     break;
   case 5:
-    mToneHz = 500.0 * std::pow(36.0, v);
+    mToneHz = KnobValue(kDelayTone, v);
     mToneCoef = ToneCoefFor(mToneHz, mSampleRate);
     break;
   case 6:
-    mWidth = 2.0 * v;
+    mWidth = KnobShare(kDelayWidth, v);
     break;
   case 7:
-    mMix.Set(v);
+    mMix.Set(KnobShare(kDelayMix, v));
     break;
   default:
     break;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/filter/FastTanh.h"
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/EffectMath.h"
 
 namespace vlm::dsp {
@@ -61,19 +62,16 @@ void Distortion::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0:
-    mAlgorithm = std::clamp(RoundHalfAway(4.0 * v), kClip, kTape);
+    mAlgorithm = KnobItem(kDistortionAlgorithm, v);
     break;
   case 1:
-    mDrive = std::pow(10.0, 36.0 * v / 20.0);
+    mDrive = std::pow(10.0, KnobValue(kDistortionDrive, v) / 20.0);
     break;
-  case 2: {
-    // -24 dB at 0, 0 dB at the centre, +12 dB at 1.
-    const double db = v < 0.5 ? 48.0 * v - 24.0 : (v - 0.5) * 24.0;
-    mOutput = std::pow(10.0, db / 20.0);
+  case 2:
+    mOutput = std::pow(10.0, KnobValue(kDistortionOutput, v) / 20.0);
     break;
-  }
   case 3:
-    mMix = v;
+    mMix = KnobShare(kDistortionMix, v);
     break;
   default:
     break;

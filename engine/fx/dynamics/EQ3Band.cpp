@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/EffectMath.h"
 #include "engine/fx/dynamics/FlushTiny.h"
 
@@ -17,9 +18,11 @@ constexpr double kMinHz = 10.0;
 constexpr double kMaxHzPerRate = 0.45;
 constexpr double kInvSqrt2 = 0.70710678118654752440;
 
-// -36 dB at 0, 0 dB at the centre, +12 dB at 1: cuts reach further than boosts.
+// The gain knobs' centred line (-36 dB at 0, 0 dB at the centre, +12 dB at 1: cuts reach further than
+// boosts), in the form the equalizer has always computed it.
 double GainDb(double v) noexcept {
-  return v < 0.5 ? (1.0 - 2.0 * v) * -36.0 : (v - 0.5) * 2.0 * 12.0;
+  static_assert(kEqLowGain.centre == 0.0);
+  return v < 0.5 ? (1.0 - 2.0 * v) * kEqLowGain.min : (v - 0.5) * 2.0 * kEqLowGain.max;
 }
 
 struct Coefs {
@@ -28,18 +31,17 @@ struct Coefs {
 
 enum class Shape { LowShelf, Peak, HighShelf };
 
-// Per band: its design, its sections (which share the gain), and its frequency setting lowestHz x ratio^v.
+// Per band: its design, its sections (which share the gain), and its frequency knob.
 struct BandLayout {
   Shape shape;
   int firstSection;
   int sections;
-  double lowestHz;
-  double hzRatio;
+  const EffectKnob& hz;
 };
 constexpr BandLayout kBandLayout[EQ3Band::kBands] = {
-    {Shape::LowShelf, 0, kShelfSections, 50.0, 10.0},
-    {Shape::Peak, kShelfSections, 1, 200.0, 25.0},
-    {Shape::HighShelf, kShelfSections + 1, kShelfSections, 2000.0, 6.0}};
+    {Shape::LowShelf, 0, kShelfSections, kEqLowFreq},
+    {Shape::Peak, kShelfSections, 1, kEqMidFreq},
+    {Shape::HighShelf, kShelfSections + 1, kShelfSections, kEqHighFreq}};
 static_assert(2 * kShelfSections + 1 == EQ3Band::kSectionCount);
 
 // RBJ cookbook designs: shelves with Q = 1/sqrt(2), the peak with Q = 1. At 0 dB every design's
@@ -107,7 +109,7 @@ void EQ3Band::SetParameter(int index, double value) noexcept {
   if (index % 2 == 0)
     mBands[band].gainDb = GainDb(v);
   else
-    mBands[band].hz = kBandLayout[band].lowestHz * std::pow(kBandLayout[band].hzRatio, v);
+    mBands[band].hz = KnobValue(kBandLayout[band].hz, v);
   DesignBand(band);
 }
 

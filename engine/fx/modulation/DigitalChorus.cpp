@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/modulation/ModulationMath.h"
 
 namespace vlm::dsp {
@@ -16,6 +17,9 @@ constexpr double kFeedbackHighpassHz = 100.0;
 constexpr double kFeedbackLowpassHz = 9000.0;
 // Each voice's rate is spread by up to +-5 % at full detune.
 constexpr double kDetuneSpread = 0.05;
+// The feedback knob's full travel feeds back 70 %.
+constexpr double kMaxFeedback = 0.7;
+static_assert(std::size(knob_rows::kOneToFourItems) == DigitalChorus::kMaxVoices);
 
 } // namespace
 
@@ -48,29 +52,29 @@ void DigitalChorus::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0:
-    mRateHz = 0.05 * std::pow(120.0, v);
+    mRateHz = KnobValue(kDigitalChorusRate, v);
     UpdateVoiceIncrements();
     break;
   case 1: {
     const double room = static_cast<double>(kLineLength) - mBaseDelaySamples - 4.0;
-    mDepthSamples = std::max(0.0, std::min(v * 0.015 * mSampleRate, room));
+    mDepthSamples = std::max(0.0, std::min(KnobShare(kDigitalChorusDepth, v) * 0.015 * mSampleRate, room));
     break;
   }
   case 2:
-    mWidth = 2.0 * v;
+    mWidth = KnobShare(kDigitalChorusWidth, v);
     break;
   case 3:
-    mFeedback = 0.7 * v;
+    mFeedback = kMaxFeedback * KnobShare(kDigitalChorusFeedback, v);
     break;
   case 4:
-    mMix = v;
+    mMix = KnobShare(kDigitalChorusMix, v);
     break;
   case 5:
-    mVoices = std::clamp(RoundHalfAway(3.0 * v) + 1, 1, kMaxVoices);
+    mVoices = KnobItem(kDigitalChorusVoices, v) + 1;
     UpdateVoiceIncrements();
     break;
   case 6:
-    mDetune = v;
+    mDetune = KnobShare(kDigitalChorusDetune, v);
     UpdateVoiceIncrements();
     break;
   default:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/modulation/ModulationMath.h"
 
 namespace vlm::dsp {
@@ -45,29 +46,30 @@ void Flanger::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0:
-    mLfo.SetRate(0.05 * std::pow(160.0, v), mSampleRate);
+    mLfo.SetRate(KnobValue(kFlangerRate, v), mSampleRate);
     break;
   case 1:
-    mDepth = 2.0 * v;
+    // Full depth swings the delay two octaves either side of the manual delay.
+    mDepth = 2.0 * KnobShare(kFlangerDepth, v);
     break;
   case 2:
-    mFeedback = 0.97 * v;
+    mFeedback = KnobShare(kFlangerFeedback, v);
     break;
   case 3:
-    mManualMs = 0.5 * std::pow(24.0, v);
+    mManualMs = KnobValue(kFlangerManual, v);
     mManualSamples = mManualMs * mSampleRate / 1000.0;
     break;
   case 4:
-    mLfo.SetStereo(RoundHalfAway(v) > 0);
+    mLfo.SetStereo(KnobItem(kFlangerStereo, v) > 0);
     break;
   case 5:
-    mMix = v;
+    mMix = KnobShare(kFlangerMix, v);
     break;
   case 6:
-    mColour = v >= 0.5 ? -1.0 : 1.0;
+    mColour = KnobItem(kFlangerColour, v) > 0 ? -1.0 : 1.0;
     break;
   case 7:
-    mThroughZero = v >= 0.5;
+    mThroughZero = KnobItem(kFlangerThroughZero, v) > 0;
     break;
   default:
     break;

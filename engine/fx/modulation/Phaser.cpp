@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/modulation/ModulationMath.h"
 
 namespace vlm::dsp {
@@ -17,6 +18,7 @@ constexpr double kLowestHz = 20.0;
 constexpr double kHighestShareOfRate = 0.45;
 // Sections for "Stages" 0..3: 4, 6, 8 or 12 poles.
 constexpr int kStageSections[4] = {2, 3, 4, 6};
+static_assert(std::size(kPhaserStagesItems) == std::size(kStageSections));
 
 } // namespace
 
@@ -50,28 +52,28 @@ void Phaser::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0:
-    mLfo.SetRate(0.05 * std::pow(200.0, v), mSampleRate);
+    mLfo.SetRate(KnobValue(kPhaserRate, v), mSampleRate);
     break;
   case 1:
-    mDepth = v;
+    mDepth = KnobShare(kPhaserDepth, v);
     break;
   case 2:
-    mFeedback = 0.97 * v;
+    mFeedback = KnobShare(kPhaserFeedback, v);
     break;
   case 3:
-    mSections = kStageSections[std::clamp(RoundHalfAway(3.0 * v), 0, 3)];
+    mSections = kStageSections[KnobItem(kPhaserStages, v)];
     break;
   case 4:
-    mCentreHz = 200.0 * std::pow(20.0, v);
+    mCentreHz = KnobValue(kPhaserCentre, v);
     break;
   case 5:
-    mLfo.SetStereo(RoundHalfAway(v) > 0);
+    mLfo.SetStereo(KnobItem(kPhaserStereo, v) > 0);
     break;
   case 6:
-    mMix = v;
+    mMix = KnobShare(kPhaserMix, v);
     break;
   case 7:
-    mSharpness = 0.5 * std::pow(8.0, v);
+    mSharpness = KnobValue(kPhaserSharpness, v);
     break;
   default:
     break;

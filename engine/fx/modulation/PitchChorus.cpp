@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/modulation/ModulationMath.h"
 
 namespace vlm::dsp {
@@ -13,8 +14,14 @@ namespace {
 // A tap sweeps its delay for 2048 samples, then restarts at 1024 while the other tap covers it.
 constexpr double kTapPeriod = 2048.0;
 constexpr double kTapStartDelay = 1024.0;
-constexpr double kMaxDelayMs = 500.0;
+// The feedback knob's full travel feeds back 70 %.
+constexpr double kMaxFeedback = 0.7;
 constexpr double kMaxModMs = 2.0;
+// The A and B knobs share one range, so either row maps both.
+static_assert(kPitchChorusPitchA.min == kPitchChorusPitchB.min &&
+              kPitchChorusPitchA.max == kPitchChorusPitchB.max);
+static_assert(kPitchChorusDelayA.min == kPitchChorusDelayB.min &&
+              kPitchChorusDelayA.max == kPitchChorusDelayB.max);
 constexpr double kFeedbackLowpassHz = 6000.0;
 // The tap window and the interpolation points stay this far inside the line.
 constexpr double kLineMargin = 4096.0 + 16.0;
@@ -81,26 +88,27 @@ void PitchChorus::SetParameter(int index, double value) noexcept {
   switch (index) {
   case 0:
   case 1:
-    mPitchCents[index] = (v - 0.5) * 100.0;
+    // The centred line of the pitch knobs, kept in its one-product form.
+    mPitchCents[index] = (v - 0.5) * (kPitchChorusPitchA.max - kPitchChorusPitchA.min);
     mVoices[index].ratio = std::exp2(mPitchCents[index] / 1200.0);
     break;
   case 2:
   case 3:
-    SetDelay(index - 2, kMaxDelayMs * v);
+    SetDelay(index - 2, KnobValue(kPitchChorusDelayA, v));
     break;
   case 4:
-    mDepth = v;
+    mDepth = KnobShare(kPitchChorusModDepth, v);
     mModSamples = v * kMaxModMs * mSampleRate / 1000.0;
     break;
   case 5:
-    mRateHz = 0.05 * std::pow(120.0, v);
+    mRateHz = KnobValue(kPitchChorusModRate, v);
     mLfoIncrement = PhaseIncrement(mRateHz, mSampleRate);
     break;
   case 6:
-    mFeedback = 0.7 * v;
+    mFeedback = kMaxFeedback * KnobShare(kPitchChorusFeedback, v);
     break;
   case 7:
-    mMix.Set(v);
+    mMix.Set(KnobShare(kPitchChorusMix, v));
     break;
   default:
     break;

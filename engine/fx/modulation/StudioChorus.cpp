@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/modulation/ModulationMath.h"
 
 namespace vlm::dsp {
@@ -76,11 +77,11 @@ void StudioChorus::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0:
-    mMode = std::clamp(RoundHalfAway(3.0 * v), 0, 3);
+    mMode = KnobItem(kStudioChorusMode, v);
     UpdateMode();
     break;
   case 1:
-    mWidth = 2.0 * v;
+    mWidth = KnobShare(kStudioChorusWidth, v);
     break;
   default:
     break;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/modulation/ModulationMath.h"
 
 namespace vlm::dsp {
@@ -76,7 +77,7 @@ void SynthChorus::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0: {
-    const int model = RoundHalfAway(v) > 0 ? 1 : 0;
+    const int model = KnobItem(kSynthChorusModel, v);
     if (model != mModel) {
       mModel = model;
       UpdateRow();
@@ -84,7 +85,7 @@ void SynthChorus::SetParameter(int index, double value) noexcept {
     break;
   }
   case 1: {
-    const int mode = std::clamp(RoundHalfAway(2.0 * v), 0, 2);
+    const int mode = KnobItem(kSynthChorusMode, v);
     if (mode != mMode) {
       mMode = mode;
       UpdateRow();
@@ -92,11 +93,11 @@ void SynthChorus::SetParameter(int index, double value) noexcept {
     break;
   }
   case 2:
-    mWidth = 2.0 * v;
+    mWidth = KnobShare(kSynthChorusWidth, v);
     mNormaliser = 1.0 / (std::max(1.0, mWidthScale * mWidth) * mInputGain * mWetGain + mDryGain);
     break;
   case 3:
-    mAmount = v;
+    mAmount = KnobShare(kSynthChorusAmount, v);
     break;
   default:
     break;

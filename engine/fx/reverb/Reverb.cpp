@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fx/EffectKnobs.h"
 #include "engine/fx/EffectMath.h"
 #include "engine/fx/OnePole.h"
 
@@ -12,7 +13,7 @@ namespace vlm::dsp {
 namespace {
 
 constexpr double kMaxPreDelaySamples = 65532.0;
-constexpr double kMaxPreDelayMs = 200.0;
+static_assert(std::size(kReverbModeItems) == Reverb::kCores);
 // Keeps the cores' input free of the top octave, which would only make the tail hiss.
 constexpr double kPreLowpassHz = 9000.0;
 constexpr double kCrossfadeSeconds = 0.05;
@@ -63,7 +64,7 @@ void Reverb::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
   case 0: {
-    const int mode = std::clamp(RoundHalfAway(2.0 * v), 0, kCores - 1);
+    const int mode = KnobItem(kReverbMode, v);
     if (mode == mMode)
       break;
     // A core that has faded out starts silent; one still fading out keeps its tail.
@@ -81,35 +82,40 @@ void Reverb::SetParameter(int index, double value) noexcept {
     break;
   }
   case 1:
-    mPreDelayMs = v * kMaxPreDelayMs;
+    mPreDelayMs = KnobValue(kReverbPreDelay, v);
     mPreDelaySamples = PreDelayFor(mPreDelayMs, mSampleRate);
     break;
   case 2: {
-    const double seconds = 0.3 * std::pow(100.0 / 3.0, v);
+    const double seconds = KnobValue(kReverbDecay, v);
     mHall.SetDecay(seconds);
     mPlate.SetDecay(seconds);
     mRoom.SetDecay(seconds);
     break;
   }
-  case 3:
-    mHall.SetDamping(v);
-    mPlate.SetDamping(v);
-    mRoom.SetDamping(v);
+  case 3: {
+    const double damping = KnobShare(kReverbDamping, v);
+    mHall.SetDamping(damping);
+    mPlate.SetDamping(damping);
+    mRoom.SetDamping(damping);
     break;
-  case 4:
-    mHall.SetDiffusion(v);
-    mPlate.SetDiffusion(v);
-    mRoom.SetDiffusion(v);
+  }
+  case 4: {
+    const double diffusion = KnobShare(kReverbDiffusion, v);
+    mHall.SetDiffusion(diffusion);
+    mPlate.SetDiffusion(diffusion);
+    mRoom.SetDiffusion(diffusion);
     break;
+  }
   case 5:
-    mToneHz = 1000.0 * std::pow(16.0, v);
+    // The knob shows a share; the tone filter spans 1 to 16 kHz.
+    mToneHz = 1000.0 * std::pow(16.0, KnobShare(kReverbTone, v));
     mToneCoef = ToneCoefFor(mToneHz, mSampleRate);
     break;
   case 6:
-    mWidth = 2.0 * v;
+    mWidth = KnobShare(kReverbWidth, v);
     break;
   case 7:
-    mMix.Set(v);
+    mMix.Set(KnobShare(kReverbMix, v));
     break;
   default:
     break;

@@ -85,12 +85,14 @@ protected:
   void TearDown() override { fs::remove_all(mDir); }
 
   // Runs the dump program with the two variables (nullptr leaves one out) and gives its exit code.
-  int RunDump(const char* schemaPath, const char* curvesPath) const {
-    std::string command = "env -u VLM_DUMP_SCHEMA_PATH -u VLM_DUMP_CURVES_PATH";
+  int RunDump(const char* schemaPath, const char* curvesPath, const char* pageTablesPath = nullptr) const {
+    std::string command = "env -u VLM_DUMP_SCHEMA_PATH -u VLM_DUMP_CURVES_PATH -u VLM_DUMP_PAGE_TABLES_PATH";
     if (schemaPath)
       command += std::string(" VLM_DUMP_SCHEMA_PATH='") + schemaPath + "'";
     if (curvesPath)
       command += std::string(" VLM_DUMP_CURVES_PATH='") + curvesPath + "'";
+    if (pageTablesPath)
+      command += std::string(" VLM_DUMP_PAGE_TABLES_PATH='") + pageTablesPath + "'";
     command += " '" + mProgram.string() + "' 2>/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -105,6 +107,22 @@ TEST_F(ParamDumpsTest, BothDumpsMatchTheGoldens) {
   ASSERT_EQ(0, RunDump(schema.c_str(), curves.c_str()));
   ExpectSameTextAndNumbers(ReadText(mGolden / "param-schema.json"), ReadText(schema));
   ExpectSameTextAndNumbers(ReadText(mGolden / "param-curves.json"), ReadText(curves));
+}
+
+// The page generates its parameter rows, effect slots and effect knobs from this golden
+// (webui/scripts/gen-tables.mjs): a change to the engine's knob table or the parameter table shows here
+// first.
+TEST_F(ParamDumpsTest, PageTablesMatchTheGoldenAndNameEveryEffectType) {
+  const fs::path tables = mDir / "page-tables.json";
+  ASSERT_EQ(0, RunDump(nullptr, nullptr, tables.c_str()));
+  EXPECT_FALSE(fs::exists(mDir / "schema.json"));
+  const std::string text = ReadText(tables);
+  ExpectSameTextAndNumbers(ReadText(mGolden / "page-tables.json"), text);
+  const nlohmann::json parsed = nlohmann::json::parse(text);
+  ASSERT_EQ(kNumSoundParams, static_cast<int>(parsed["params"].size()));
+  const nlohmann::json& typeItems = parsed["params"][FxSlotParam(0, kFxSlotType)]["items"];
+  for (const nlohmann::json& type : parsed["effect_types"])
+    EXPECT_EQ(type["name"], typeItems[type["id"].get<int>()]) << type.dump();
 }
 
 TEST_F(ParamDumpsTest, SchemaIsOneDescriptionPerLineWithItsNormalizedDefault) {

@@ -1,4 +1,5 @@
 // The page's view of the processor's parameter index space: blocks, offsets and the sets the bank state compares.
+import { kFxSlots, kParamRows } from '../generated/tables';
 
 export const kNumParams = 378;
 export const kNumSoundParams = 189;
@@ -31,7 +32,7 @@ export const P = {
   AtMode: 16,
   Oversampling: 115,
   Polyphony: 116,
-  FxChainLock: 162,
+  FxChainLock: kFxSlots.chainLock,
   PatchVolume: 168,
   Stereo: 169,
   UpperLfoSync: 181,
@@ -117,11 +118,11 @@ export function lfoSyncParam(part: Part, upperIndex: number): number {
   return part === 'upper' ? upperIndex : upperIndex + kLfoSyncOffset;
 }
 
-export const fxTypeParam = (slot: number) => 117 + 9 * slot;
-export const fxParam = (slot: number, p: number) => 118 + 9 * slot + p;
-export const fxBypassParam = (slot: number) => 163 + slot;
-export const kNumFxSlots = 5;
-export const kNumFxTypes = 16;
+export const fxTypeParam = (slot: number) => kFxSlots.typeParam[slot];
+export const fxParam = (slot: number, p: number) => kFxSlots.firstParam[slot] + p;
+export const fxBypassParam = (slot: number) => kFxSlots.bypassParam[slot];
+export const kNumFxSlots = kFxSlots.count;
+export const kNumFxTypes = kParamRows[kFxSlots.typeParam[0]].items!.length;
 
 export const isUpperTone = (i: number) => i >= 17 && i <= 65;
 export const isLowerTone = (i: number) => i >= 66 && i <= 114;
@@ -164,7 +165,7 @@ export const kPerformanceSet: readonly number[] = [
   P.Stereo,
   ...range(170, 180),
   ...range(185, 188),
-  ...range(117, 161),
+  ...range(fxTypeParam(0), kFxSlots.chainLock - 1),
 ];
 
 /** A tone's parameters as Upper indices: the tone block plus the Upper LFO sync pair. */

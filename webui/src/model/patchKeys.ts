@@ -1,4 +1,6 @@
 // Document keys of patch files: which key names which parameter, as the processor's key table has them.
+import { kFxSlots } from '../generated/tables';
+import { fxParam, fxTypeParam, kNumFxSlots } from './paramLayout';
 
 /** Patch-level keys with their parameter indices, in the processor's row order (78 rows). */
 export const kPatchKeyRows: readonly (readonly [string, number])[] = (() => {
@@ -9,9 +11,9 @@ export const kPatchKeyRows: readonly (readonly [string, number])[] = (() => {
   block.forEach((k, n) => rows.push([`patch.lower.${k}`, 170 + n]));
   rows.push(['patch.lfo2Sync', 185], ['patch.lfo2SyncDiv', 186], ['patch.lower.lfo2Sync', 187], ['patch.lower.lfo2SyncDiv', 188]);
   rows.push(['patch.tune', 1], ['patch.dynamicsSens', 2], ['patch.volume', 168], ['patch.stereoMode', 169]);
-  for (let s = 0; s < 5; s++) {
-    rows.push([`patch.fx${s + 1}.type`, 117 + 9 * s]);
-    for (let p = 0; p < 8; p++) rows.push([`patch.fx${s + 1}.p${p}`, 118 + 9 * s + p]);
+  for (let s = 0; s < kNumFxSlots; s++) {
+    rows.push([`patch.fx${s + 1}.type`, fxTypeParam(s)]);
+    for (let p = 0; p < kFxSlots.paramsPerSlot; p++) rows.push([`patch.fx${s + 1}.p${p}`, fxParam(s, p)]);
   }
   return rows;
 })();
