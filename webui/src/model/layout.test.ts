@@ -1,6 +1,6 @@
 // Layout scale and the editor size limits of the resize grip and the expand toggle.
 import { describe, expect, it } from 'vitest';
-import { clampEditorSize, expandTargetHeight, layoutScale } from './layout';
+import { clampEditorSize, expandTargetHeight, fillHeight, kMinTrackPx, layoutScale } from './layout';
 
 describe('layout scale', () => {
   it.each([
@@ -31,5 +31,17 @@ describe('editor size limits', () => {
     expect(expandTargetHeight(true, 760)).toBe(1000);
     expect(expandTargetHeight(true, 900)).toBe(1140);
     expect(expandTargetHeight(false, 1140)).toBe(760);
+  });
+});
+
+describe('fill height', () => {
+  it.each([
+    // bottom with nothing added, with 20 px added, room, base track, added height
+    ['an empty band below three rows of tracks', 590, 650, 745, 89, 155 / 3],
+    ['panels that reach past the window', 800, 860, 745, 89, -55 / 3],
+    ['a window too low for the smallest tracks', 800, 840, 600, 89, kMinTrackPx - 89],
+    ['a layout that does not grow with the tracks', 590, 590, 745, 89, 0],
+  ])('%s', (_what, b0, b1, room, base, added) => {
+    expect(fillHeight(b0, b1, 20, room, base)).toBeCloseTo(added, 10);
   });
 });

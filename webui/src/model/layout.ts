@@ -22,3 +22,18 @@ export function expandTargetHeight(expand: boolean, windowHeight: number): numbe
   const wanted = expand ? windowHeight + 240 : EditorSizes.defaultHeight;
   return Math.min(EditorSizes.maxHeight, Math.max(minEditorHeight(expand), wanted));
 }
+
+/** The sliders' track height never goes below this, whatever the window (px). */
+export const kMinTrackPx = 40;
+
+/**
+ * The height added to every slider track so that the panels end at the bottom of the window. The layout
+ * grows linearly with the track height: with `bottom0` the panels' bottom with nothing added and `bottomProbe`
+ * with `probe` pixels added, `room` is where they should end. Never takes the track below kMinTrackPx
+ * (`baseTrack` is its height with nothing added); a window too low for that scrolls instead.
+ */
+export function fillHeight(bottom0: number, bottomProbe: number, probe: number, room: number, baseTrack: number): number {
+  const perPixel = (bottomProbe - bottom0) / probe;
+  if (!(perPixel > 0)) return 0;
+  return Math.max(kMinTrackPx - baseTrack, (room - bottom0) / perPixel);
+}

@@ -1,6 +1,6 @@
 // The root view: blank until the variant is known, the instrument view, the effects-only view, and the error screen.
 import { Component, type ComponentChildren } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import { bank, prefs, variant } from '../state/app';
 import { Dialog } from './Dialog';
 import { SysexButton } from './SysexPanel';
@@ -16,8 +16,9 @@ import { VolumeSection, Wheels } from './Wheels';
 import { EffectChain } from './EffectChain';
 import { LearnOverlay } from './Learn';
 import { ResizeGrip } from './ResizeGrip';
+import { TooltipLayer } from './Tooltip';
 import { lowerMounted, upperShown } from '../state/expand';
-import { kNarrowLayoutWidth, layoutScale } from '../model/layout';
+import { fillHeight, kNarrowLayoutWidth, layoutScale } from '../model/layout';
 
 class ErrorBoundary extends Component<{ children: ComponentChildren }, { error: Error | null }> {
   state = { error: null as Error | null };
@@ -64,12 +65,45 @@ function ToneArea() {
   );
 }
 
+/** Sets the height added to the slider tracks so that the panels end at the bottom of the window. */
+function fitToHeight(stage: HTMLElement) {
+  const content = stage.querySelector<HTMLElement>('.bottom');
+  const track = stage.querySelector<HTMLElement>('.slider-track');
+  if (!content || !track) return;
+  // Layout pixels (offsets ignore the stage's own scaling); the stage keeps its bottom padding.
+  const bottom = () => content.offsetTop + content.offsetHeight;
+  const room = stage.clientHeight - parseFloat(getComputedStyle(stage).paddingBottom || '0');
+  const probe = 20;
+  stage.style.setProperty('--fill', '0px');
+  const bottom0 = bottom();
+  const baseTrack = track.offsetHeight;
+  stage.style.setProperty('--fill', `${probe}px`);
+  const fill = fillHeight(bottom0, bottom(), probe, room, baseTrack);
+  stage.style.setProperty('--fill', `${Math.floor(fill * 100) / 100}px`);
+}
+
+/** Keeps the panels filling the window: after every layout of the view and whenever its panels change height. */
+function useFitToHeight(stage: HTMLElement | null, deps: unknown[]) {
+  useLayoutEffect(() => {
+    if (stage) fitToHeight(stage);
+  }, [stage, ...deps]);
+  useEffect(() => {
+    if (!stage || typeof ResizeObserver === 'undefined') return;
+    // A fit ends with the sizes it started from when nothing else changed, so it does not call itself again.
+    const observer = new ResizeObserver(() => fitToHeight(stage));
+    for (const c of Array.from(stage.children)) observer.observe(c);
+    observer.observe(stage);
+    return () => observer.disconnect();
+  }, [stage]);
+}
+
 /** Width the instrument view is laid out for; narrower windows show it scaled down as a whole. */
 const kDesignWidth = 1180;
 
 function InstrumentView() {
   const { w, h } = useViewport();
   const [root, setRoot] = useState<HTMLElement | null>(null);
+  useFitToHeight(root, [w, h, lowerMounted.value, bank.value.expandedTones, schemaReady.value]);
   if (!schemaReady.value) return <div class="waiting">{texts().waitingForSchema}</div>;
   const scale = layoutScale(w, h, lowerMounted.value);
   const fit = Math.min(1, w / kDesignWidth);
@@ -96,6 +130,7 @@ function InstrumentView() {
       <SaveAsDialog />
       <BankBuilder />
       <Dialog />
+      <TooltipLayer />
     </div>
   );
 }
@@ -106,6 +141,7 @@ function EffectsView() {
       <Header />
       <EffectChain />
       <Dialog />
+      <TooltipLayer />
     </div>
   );
 }

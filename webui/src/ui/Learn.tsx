@@ -15,7 +15,7 @@ export function LearnPanel() {
   if (!s.active) {
     return (
       <div class="learn-panel">
-        <button type="button" class="learn-entry" data-testid="learn-entry" title={t.midiLearnEntryTooltip} onClick={() => sendLearn({ op: 'setActive', active: true })}>
+        <button type="button" class="learn-entry" data-testid="learn-entry" data-tip={t.midiLearnEntryTooltip} onClick={() => sendLearn({ op: 'setActive', active: true })}>
           {t.ccLearn}
         </button>
       </div>
@@ -40,7 +40,7 @@ export function LearnPanel() {
         <button type="button" onClick={() => sendLearn({ op: 'save' })}>{t.learnSave}</button>
         <button type="button" onClick={() => sendLearn({ op: 'load' })}>{t.learnLoad}</button>
         <button type="button" onClick={() => sendLearn({ op: 'clearAll' })}>{t.learnClear}</button>
-        <button type="button" title={t.midiLearnSetDefaultTooltip} onClick={() => sendLearn({ op: 'setDefault' })}>{t.learnSetDefault}</button>
+        <button type="button" data-tip={t.midiLearnSetDefaultTooltip} onClick={() => sendLearn({ op: 'setDefault' })}>{t.learnSetDefault}</button>
         <button type="button" data-testid="learn-close" onClick={() => sendLearn({ op: 'setActive', active: false })}>{t.learnClose}</button>
       </div>
       <div class="learn-row">
