@@ -234,16 +234,50 @@ TEST_F(EditorUnderHandGui, ThePageDrawsItsTooltipsInItsOwnFontsAndOutOfTheWay) {
   program->Settle(maximised);
 }
 
-TEST_F(EditorUnderHandGui, AtTheDefaultSizeThePanelsFillTheWindow) {
-  const Size size = program->AreaSize();
-  ASSERT_EQ((Size{1180, 760}), size);
-  // The lowest edge of anything the page lays out, against the bottom of the window.
-  const std::string json =
-      Evaluate("(function(){var b=0;document.querySelectorAll('.stage > *').forEach(function(e){"
-               "b=Math.max(b,e.getBoundingClientRect().bottom);});return b;})()");
-  const double bottom = std::stod(json);
-  EXPECT_LE(size.height - bottom, 0.02 * size.height) << "panels end at " << bottom;
-  EXPECT_LE(bottom, size.height) << "cut off";
+// The lowest edge of anything the page lays out, in the window.
+constexpr const char* kPanelsBottom =
+    "(function(){var b=0;document.querySelectorAll('.stage > *').forEach(function(e){"
+    "b=Math.max(b,e.getBoundingClientRect().bottom);});return b;})()";
+
+TEST_F(EditorUnderHandGui, ThePanelsFillTheWindowAtTheDefaultSizeAndBeyond) {
+  ASSERT_EQ((Size{1180, 760}), program->AreaSize());
+  struct Case {
+    const char* what;
+    Size size;
+    bool expanded;
+  };
+  for (const Case& c :
+       {Case{"the default size", {1180, 760}, false}, Case{"a larger window", {1400, 1000}, false},
+        Case{"both tone panels", {1180, 1000}, true}}) {
+    SCOPED_TRACE(c.what);
+    if (c.expanded) {
+      // The page asks for a taller window itself first.
+      const Size collapsed = program->AreaSize();
+      Evaluate("document.querySelector('.expand-toggle').click();1");
+      program->Settle(collapsed);
+    }
+    const Size before = program->AreaSize();
+    program->window->ResizeToEditor(c.size.width, c.size.height);
+    if (!(before == c.size))
+      program->Settle(before);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return Evaluate("document.querySelectorAll('.tone-panel').length") == (c.expanded ? "2" : "1");
+        },
+        3000));
+    Pump(600);
+    const Size size = program->AreaSize();
+    EXPECT_EQ(c.size, size);
+    const double bottom = std::stod(Evaluate(kPanelsBottom));
+    EXPECT_LE(size.height - bottom, 0.02 * size.height) << "panels end at " << bottom;
+    EXPECT_LE(bottom, size.height) << "cut off";
+    if (const char* path = std::getenv("VLM_GUI_SHOT")) {
+      GdkPixbuf* shot = SnapshotOf(program->View());
+      gdk_pixbuf_save(shot, (std::string(path) + "." + std::to_string(size.width) + ".png").c_str(), "png",
+                      nullptr, nullptr);
+      g_object_unref(shot);
+    }
+  }
 }
 
 } // namespace

@@ -27,13 +27,19 @@ export function expandTargetHeight(expand: boolean, windowHeight: number): numbe
 export const kMinTrackPx = 40;
 
 /**
- * The height added to every slider track so that the panels end at the bottom of the window. The layout
- * grows linearly with the track height: with `bottom0` the panels' bottom with nothing added and `bottomProbe`
- * with `probe` pixels added, `room` is where they should end. Never takes the track below kMinTrackPx
- * (`baseTrack` is its height with nothing added); a window too low for that scrolls instead.
+ * One step towards the height added to every slider track that makes the panels end at `room`: the panels'
+ * bottom grows with the added height, piece by piece linearly, and (f0, b0), (f1, b1) are two measured
+ * points of it. Never below `minFill`.
  */
-export function fillHeight(bottom0: number, bottomProbe: number, probe: number, room: number, baseTrack: number): number {
-  const perPixel = (bottomProbe - bottom0) / probe;
-  if (!(perPixel > 0)) return 0;
-  return Math.max(kMinTrackPx - baseTrack, (room - bottom0) / perPixel);
+export function nextFill(f0: number, b0: number, f1: number, b1: number, room: number, minFill: number): number {
+  const perPixel = (b1 - b0) / (f1 - f0);
+  if (!(perPixel > 0)) return Math.max(minFill, f1);
+  return Math.max(minFill, f1 + (room - b1) / perPixel);
+}
+
+/** The scale of the whole view: narrower than the design width, or too low for the panels at their smallest. */
+export function stageScale(viewWidth: number, viewHeight: number, designWidth: number, contentHeight?: number): number {
+  const byWidth = Math.min(1, viewWidth / designWidth);
+  if (contentHeight === undefined || contentHeight * byWidth <= viewHeight) return byWidth;
+  return viewHeight / contentHeight;
 }

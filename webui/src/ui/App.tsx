@@ -18,7 +18,7 @@ import { LearnOverlay } from './Learn';
 import { ResizeGrip } from './ResizeGrip';
 import { TooltipLayer } from './Tooltip';
 import { lowerMounted, upperShown } from '../state/expand';
-import { fillHeight, kNarrowLayoutWidth, layoutScale } from '../model/layout';
+import { kMinTrackPx, kNarrowLayoutWidth, layoutScale, nextFill, stageScale } from '../model/layout';
 
 class ErrorBoundary extends Component<{ children: ComponentChildren }, { error: Error | null }> {
   state = { error: null as Error | null };
@@ -65,21 +65,51 @@ function ToneArea() {
   );
 }
 
-/** Sets the height added to the slider tracks so that the panels end at the bottom of the window. */
+/** Width the instrument view is laid out for; narrower windows show it scaled down as a whole. */
+const kDesignWidth = 1180;
+
+/** Steps towards the height added to the slider tracks; each step is one layout of the view. */
+const kFillSteps = 4;
+
+/**
+ * Lays the stage out to fill the window: the slider tracks grow or shrink so that the panels end at the
+ * window's bottom; when even the smallest tracks leave them too tall, the whole view is drawn smaller.
+ */
 function fitToHeight(stage: HTMLElement) {
   const content = stage.querySelector<HTMLElement>('.bottom');
   const track = stage.querySelector<HTMLElement>('.slider-track');
+  const w = window.innerWidth;
+  const h = window.innerHeight;
+  const show = (scale: number) => {
+    stage.style.width = `${w / scale}px`;
+    stage.style.height = `${h / scale}px`;
+    stage.style.transform = scale < 1 ? `scale(${scale})` : 'none';
+  };
+  const setFill = (px: number) => stage.style.setProperty('--fill', `${Math.round(px * 100) / 100}px`);
+  let scale = stageScale(w, h, kDesignWidth);
+  show(scale);
   if (!content || !track) return;
-  // Layout pixels (offsets ignore the stage's own scaling); the stage keeps its bottom padding.
-  const bottom = () => content.offsetTop + content.offsetHeight;
-  const room = stage.clientHeight - parseFloat(getComputedStyle(stage).paddingBottom || '0');
-  const probe = 20;
-  stage.style.setProperty('--fill', '0px');
-  const bottom0 = bottom();
-  const baseTrack = track.offsetHeight;
-  stage.style.setProperty('--fill', `${probe}px`);
-  const fill = fillHeight(bottom0, bottom(), probe, room, baseTrack);
-  stage.style.setProperty('--fill', `${Math.floor(fill * 100) / 100}px`);
+  // Layout pixels (offsets ignore the stage's scaling); the stage keeps its bottom padding.
+  const padding = parseFloat(getComputedStyle(stage).paddingBottom || '0');
+  const room = h / scale - padding;
+  const bottom = (fill: number) => {
+    setFill(fill);
+    return content.offsetTop + content.offsetHeight;
+  };
+  let [f0, b0] = [0, bottom(0)];
+  const least = kMinTrackPx - track.offsetHeight;
+  let [f1, b1] = [20, bottom(20)];
+  for (let step = 0; step < kFillSteps; ++step) {
+    const next = nextFill(f0, b0, f1, b1, room, least);
+    if (Math.abs(next - f1) < 0.25) break;
+    [f0, b0] = [f1, b1];
+    [f1, b1] = [next, bottom(next)];
+  }
+  if (b1 > room + 0.5 && f1 <= least + 0.25) {
+    scale = stageScale(w, h, kDesignWidth, b1 + padding);
+    show(scale);
+  }
+  setFill(f1);
 }
 
 /** Keeps the panels filling the window: after every layout of the view and whenever its panels change height. */
@@ -97,20 +127,17 @@ function useFitToHeight(stage: HTMLElement | null, deps: unknown[]) {
   }, [stage]);
 }
 
-/** Width the instrument view is laid out for; narrower windows show it scaled down as a whole. */
-const kDesignWidth = 1180;
-
 function InstrumentView() {
   const { w, h } = useViewport();
   const [root, setRoot] = useState<HTMLElement | null>(null);
   useFitToHeight(root, [w, h, lowerMounted.value, bank.value.expandedTones, schemaReady.value]);
   if (!schemaReady.value) return <div class="waiting">{texts().waitingForSchema}</div>;
   const scale = layoutScale(w, h, lowerMounted.value);
-  const fit = Math.min(1, w / kDesignWidth);
   const cls = 'instrument' + (w < kNarrowLayoutWidth ? ' narrow' : '') + (prefs.value.flowOverlayEnabled ? ' flow-on' : '');
   return (
     <div class={cls} style={{ '--s': String(scale) }} data-scale={scale.toFixed(3)}>
-      <div class="stage" ref={setRoot} style={{ width: `${100 / fit}%`, height: `${100 / fit}%`, transform: fit < 1 ? `scale(${fit})` : 'none' }}>
+      {/* Its size and scale are set by fitToHeight. */}
+      <div class="stage" ref={setRoot}>
         <Header />
         <div class="bars">
           <PatchBar />
@@ -124,7 +151,7 @@ function InstrumentView() {
           <Wheels />
           <VolumeSection />
         </div>
-        <LearnOverlay root={root} scale={fit} />
+        <LearnOverlay root={root} />
       </div>
       <ResizeGrip />
       <SaveAsDialog />

@@ -77,8 +77,9 @@ interface Box {
 }
 
 /** Boxes in the stage's own (unscaled) pixels: the stage may be drawn scaled down as a whole. */
-function measure(root: HTMLElement, scale: number): Box[] {
+function measure(root: HTMLElement): Box[] {
   const base = root.getBoundingClientRect();
+  const scale = root.offsetWidth > 0 ? base.width / root.offsetWidth : 1;
   const out: Box[] = [];
   root.querySelectorAll<HTMLElement>('[data-param]').forEach((el) => {
     const index = Number(el.dataset.param);
@@ -97,22 +98,22 @@ function measure(root: HTMLElement, scale: number): Box[] {
 }
 
 /** Boxes over every learnable control while learn is active; a click picks (or drops) the target. */
-export function LearnOverlay({ root, scale }: { root: HTMLElement | null; scale: number }) {
+export function LearnOverlay({ root }: { root: HTMLElement | null }) {
   const s = learn.value;
   const [boxes, setBoxes] = useState<Box[]>([]);
   useLayoutEffect(() => {
-    if (s.active && root) setBoxes(measure(root, scale));
-  }, [s.active, root, s.selectedParamIdx, scale]);
+    if (s.active && root) setBoxes(measure(root));
+  }, [s.active, root, s.selectedParamIdx]);
   useEffect(() => {
     if (!s.active || !root) return;
-    const update = () => setBoxes(measure(root, scale));
+    const update = () => setBoxes(measure(root));
     const timer = window.setInterval(update, 400);
     window.addEventListener('resize', update);
     return () => {
       clearInterval(timer);
       window.removeEventListener('resize', update);
     };
-  }, [s.active, root, scale]);
+  }, [s.active, root]);
   if (!s.active) return null;
   return (
     <div class="learn-overlay" data-testid="learn-overlay">
