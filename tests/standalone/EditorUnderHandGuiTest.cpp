@@ -196,22 +196,27 @@ TEST_F(EditorUnderHandGui, ThePageDrawsItsTooltipsInItsOwnFontsAndOutOfTheWay) {
   ASSERT_NE(nullptr, shot);
   if (const char* path = std::getenv("VLM_GUI_SHOT"))
     gdk_pixbuf_save(shot, path, "png", nullptr, nullptr);
-  // Text of a tooltip covers a good part of its box; six boxes of missing glyphs would be thin outlines.
+  // Drawn by the page, in the page's own font, and its text has ink.
   const int ink = InkIn(shot, int(tip.left), int(tip.top), int(tip.right), int(tip.bottom));
   g_object_unref(shot);
   EXPECT_GT(ink, 60) << tip;
+  const std::string font =
+      nlohmann::json::parse(Evaluate("getComputedStyle(document.querySelector('.tooltip')).fontFamily"));
+  EXPECT_EQ(0u, font.find("\"Velmora")) << font;
 
   // Gone once the pointer leaves the page.
   ASSERT_TRUE(Xdotool("mousemove --sync 0 0"));
   EXPECT_TRUE(PumpUntil([] { return BoxOf(".tooltip").bottom == 0; }, 2000)) << "after the pointer left";
 
-  // Never over an open menu: the tone menu's list, with the pointer on the buttons beside it.
+  // Never over an open menu: the tone menu's list, with the pointer still on the button that opened it and
+  // on the buttons beside it.
   const Box name = BoxOf("[data-testid=tone-name-upper]");
   PointAt(name.CentreX(), name.CentreY());
   ASSERT_TRUE(Xdotool("click 1"));
   ASSERT_TRUE(PumpUntil([] { return BoxOf(".tone-list").bottom > 0; }, 3000));
   const Box list = BoxOf(".tone-list");
-  for (const char* beside : {"[data-testid=tone-next-upper]", "[data-testid=tone-prev-upper]"}) {
+  for (const char* beside :
+       {"[data-testid=tone-name-upper]", "[data-testid=tone-next-upper]", "[data-testid=tone-prev-upper]"}) {
     const Box button = BoxOf(beside);
     PointAt(button.CentreX(), button.CentreY());
     Pump(1200);
