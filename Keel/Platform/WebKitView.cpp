@@ -135,6 +135,23 @@ WebKitWebView*& PrewarmedView() {
   return view;
 }
 
+// A new view (owned by the caller) in the shared context with its own content manager. The settings the
+// page is created with must come with the view: WebKitGTK fixes the page's compositing when it makes it, and
+// a page made composited never sees the mouse wheel in the program's window.
+WebKitWebView* NewView() {
+  WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+  // The editor is a still 2-D page: drawn without GL compositing it starts with about a third less work
+  // in the page process, most of all where GL runs in software (no GPU, virtual machines, Xvfb).
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
+                                     "user-content-manager", contentManager, "settings", settings, nullptr)));
+  g_object_unref(settings);
+  g_object_unref(contentManager);
+  return view;
+}
+
 struct ForwardedKey {
   GtkWidget* toplevel; // referenced
   guint keyval;
@@ -264,21 +281,18 @@ struct WebKitView::Impl {
   void CreateView() {
     WebKitWebContext* context = SharedContext();
     cancellable = g_cancellable_new();
-    contentManager = webkit_user_content_manager_new();
-    // A process started ahead (PrewarmWebProcess) is taken over by sharing it with its empty view.
-    WebKitWebView* prewarmed = std::exchange(PrewarmedView(), nullptr);
-    // The related view brings the same (shared) context along; naming both is refused.
-    view = prewarmed ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", prewarmed,
-                                                    "user-content-manager", contentManager, nullptr))
-                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                    "user-content-manager", contentManager, nullptr));
-    if (prewarmed)
-      g_object_unref(prewarmed);
+    // A view started ahead (PrewarmWebProcess) becomes this view, with the page process it has booted.
+    view = std::exchange(PrewarmedView(), nullptr);
+    if (!view)
+      view = NewView();
+    contentManager =
+        WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view)));
     area = gtk_layout_new(nullptr, nullptr);
     g_object_ref_sink(area);
     gtk_widget_set_hexpand(area, TRUE);
     gtk_widget_set_vexpand(area, TRUE);
     gtk_layout_put(GTK_LAYOUT(area), GTK_WIDGET(view), bounds.left, bounds.top);
+    g_object_unref(view); // the area holds it
     gtk_container_add(GTK_CONTAINER(parent), area);
     g_signal_connect(area, "destroy", G_CALLBACK(OnAreaDestroyed), this);
 
@@ -290,9 +304,6 @@ struct WebKitView::Impl {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, devToolsAndContextMenus);
-    // The editor is a still 2-D page: drawn without GL compositing it starts with about a third less work
-    // in the page process, most of all where GL runs in software (no GPU, virtual machines, Xvfb).
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
 
     // Scripts at document start, the posting function first.
@@ -667,8 +678,7 @@ void WebKitView::PrewarmWebProcess() {
   WebKitWebView*& view = PrewarmedView();
   if (view)
     return;
-  view = WEBKIT_WEB_VIEW(
-      g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(), nullptr)));
+  view = NewView();
   webkit_web_view_load_uri(view, "about:blank");
 }
 

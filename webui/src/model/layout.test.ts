@@ -1,6 +1,6 @@
 // Layout scale and the editor size limits of the resize grip and the expand toggle.
 import { describe, expect, it } from 'vitest';
-import { clampEditorSize, expandTargetHeight, layoutScale } from './layout';
+import { clampEditorSize, expandTargetHeight, layoutScale, nextFill, stageScale } from './layout';
 
 describe('layout scale', () => {
   it.each([
@@ -31,5 +31,28 @@ describe('editor size limits', () => {
     expect(expandTargetHeight(true, 760)).toBe(1000);
     expect(expandTargetHeight(true, 900)).toBe(1140);
     expect(expandTargetHeight(false, 1140)).toBe(760);
+  });
+});
+
+describe('fill of the window', () => {
+  it.each([
+    // two measured points (added height, panels' bottom), room, least added height, next added height
+    ['an empty band below three rows of tracks', [0, 590], [20, 650], 745, -49, 155 / 3],
+    ['panels that reach past the window', [0, 800], [20, 860], 745, -49, -55 / 3],
+    ['a window too low for the smallest tracks', [0, 800], [20, 840], 600, -49, -49],
+    ['a step from two points past the room', [-20, 760], [-10, 770], 745, -49, -35],
+    ['a layout that does not grow with the tracks', [0, 590], [20, 590], 745, -49, 20],
+  ])('%s', (_what, [f0, b0], [f1, b1], room, least, added) => {
+    expect(nextFill(f0, b0, f1, b1, room, least)).toBeCloseTo(added, 10);
+  });
+
+  it.each([
+    // window, content height at the smallest tracks, scale
+    [[1180, 760], 700, 1],
+    [[910, 760], 700, 910 / 1180],
+    [[1180, 1000], 1100, 1000 / 1100],
+    [[1400, 1000], undefined, 1],
+  ])('a %j window with %s pixels of panels shows them at %f', ([w, h], content, scale) => {
+    expect(stageScale(w, h, 1180, content)).toBeCloseTo(scale, 10);
   });
 });

@@ -27,7 +27,7 @@ export function DropDown(props: { value: string; options: readonly DropDownOptio
   };
   return (
     <span class={'dropdown menu-anchor' + (props.class ? ' ' + props.class : '')} data-testid={props.testid} data-value={props.value}>
-      <button type="button" class="dropdown-button" disabled={props.disabled} title={open ? undefined : props.title} onClick={toggle}>
+      <button type="button" class="dropdown-button" disabled={props.disabled} data-tip={open ? undefined : props.title} onClick={toggle}>
         <span class="dropdown-label">{current?.label ?? ''}</span>
       </button>
       {open && (

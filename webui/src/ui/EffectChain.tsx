@@ -101,7 +101,7 @@ function SlotTab({ slot, selected, onSelect, onMove, dropTarget, onHover }: { sl
         type="button"
         class={'fx-bypass' + (bypassed ? ' on' : '')}
         data-param={bypassIdx}
-        title={t.bypass}
+        data-tip={t.bypass}
         onClick={(e) => {
           e.stopPropagation();
           userGestureSet(bypassIdx, bypassed ? 0 : 1);
@@ -150,7 +150,7 @@ export function EffectChain() {
           type="button"
           class={'fx-lock' + (locked ? ' on' : '')}
           data-param={P.FxChainLock}
-          title={locked ? t.effectChainLockLocked : t.effectChainLockUnlocked}
+          data-tip={locked ? t.effectChainLockLocked : t.effectChainLockUnlocked}
           onClick={() => userGestureSet(P.FxChainLock, locked ? 0 : 1)}
         >
           <span class="led" />

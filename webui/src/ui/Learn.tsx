@@ -15,7 +15,7 @@ export function LearnPanel() {
   if (!s.active) {
     return (
       <div class="learn-panel">
-        <button type="button" class="learn-entry" data-testid="learn-entry" title={t.midiLearnEntryTooltip} onClick={() => sendLearn({ op: 'setActive', active: true })}>
+        <button type="button" class="learn-entry" data-testid="learn-entry" data-tip={t.midiLearnEntryTooltip} onClick={() => sendLearn({ op: 'setActive', active: true })}>
           {t.ccLearn}
         </button>
       </div>
@@ -40,7 +40,7 @@ export function LearnPanel() {
         <button type="button" onClick={() => sendLearn({ op: 'save' })}>{t.learnSave}</button>
         <button type="button" onClick={() => sendLearn({ op: 'load' })}>{t.learnLoad}</button>
         <button type="button" onClick={() => sendLearn({ op: 'clearAll' })}>{t.learnClear}</button>
-        <button type="button" title={t.midiLearnSetDefaultTooltip} onClick={() => sendLearn({ op: 'setDefault' })}>{t.learnSetDefault}</button>
+        <button type="button" data-tip={t.midiLearnSetDefaultTooltip} onClick={() => sendLearn({ op: 'setDefault' })}>{t.learnSetDefault}</button>
         <button type="button" data-testid="learn-close" onClick={() => sendLearn({ op: 'setActive', active: false })}>{t.learnClose}</button>
       </div>
       <div class="learn-row">
@@ -77,8 +77,9 @@ interface Box {
 }
 
 /** Boxes in the stage's own (unscaled) pixels: the stage may be drawn scaled down as a whole. */
-function measure(root: HTMLElement, scale: number): Box[] {
+function measure(root: HTMLElement): Box[] {
   const base = root.getBoundingClientRect();
+  const scale = root.offsetWidth > 0 ? base.width / root.offsetWidth : 1;
   const out: Box[] = [];
   root.querySelectorAll<HTMLElement>('[data-param]').forEach((el) => {
     const index = Number(el.dataset.param);
@@ -97,22 +98,22 @@ function measure(root: HTMLElement, scale: number): Box[] {
 }
 
 /** Boxes over every learnable control while learn is active; a click picks (or drops) the target. */
-export function LearnOverlay({ root, scale }: { root: HTMLElement | null; scale: number }) {
+export function LearnOverlay({ root }: { root: HTMLElement | null }) {
   const s = learn.value;
   const [boxes, setBoxes] = useState<Box[]>([]);
   useLayoutEffect(() => {
-    if (s.active && root) setBoxes(measure(root, scale));
-  }, [s.active, root, s.selectedParamIdx, scale]);
+    if (s.active && root) setBoxes(measure(root));
+  }, [s.active, root, s.selectedParamIdx]);
   useEffect(() => {
     if (!s.active || !root) return;
-    const update = () => setBoxes(measure(root, scale));
+    const update = () => setBoxes(measure(root));
     const timer = window.setInterval(update, 400);
     window.addEventListener('resize', update);
     return () => {
       clearInterval(timer);
       window.removeEventListener('resize', update);
     };
-  }, [s.active, root, scale]);
+  }, [s.active, root]);
   if (!s.active) return null;
   return (
     <div class="learn-overlay" data-testid="learn-overlay">

@@ -21,7 +21,7 @@ export function ManualMenu() {
   const pdf = () => sendTagged(MsgTag.OpenManualPdf, lang === 'ja' ? 'ja' : 'en');
   return (
     <span class="menu-anchor">
-      <button type="button" class="manual-btn" data-testid="manual-btn" title={open ? undefined : t.manualTooltip} onClick={() => setOpen(!open)}>
+      <button type="button" class="manual-btn" data-testid="manual-btn" data-tip={open ? undefined : t.manualTooltip} onClick={() => setOpen(!open)}>
         ?
       </button>
       {open && (

@@ -44,10 +44,10 @@ export function ModuleClipButtons({ kind, indices }: { kind: string; indices: nu
   return (
     <span class={'module-clip' + (flash ? ' flashing' : '')}>
       {flash && <span class={'clip-flash' + (flash === 'bad' ? ' bad' : '')}>{flash === 'copied' ? t.effectChainCopied : flash === 'pasted' ? t.effectChainPasted : t.effectChainPaste}</span>}
-      <button type="button" class={flash === 'copied' ? 'ok' : ''} data-testid="module-copy" title={t.moduleParamsCopy} onClick={copy}>
+      <button type="button" class={flash === 'copied' ? 'ok' : ''} data-testid="module-copy" data-tip={t.moduleParamsCopy} onClick={copy}>
         <CopyIcon />
       </button>
-      <button type="button" class={flash === 'pasted' ? 'ok' : flash === 'bad' ? 'bad' : ''} data-testid="module-paste" title={t.moduleParamsPaste} onClick={paste}>
+      <button type="button" class={flash === 'pasted' ? 'ok' : flash === 'bad' ? 'bad' : ''} data-testid="module-paste" data-tip={t.moduleParamsPaste} onClick={paste}>
         <PasteIcon />
       </button>
     </span>

@@ -88,13 +88,13 @@ export function PatchTools() {
   const next = neighbourInFolder(list, current, 1);
   return (
     <span class="patch-tools">
-      <button type="button" data-testid="preset-prev" disabled={!prev} title={t.presetPrevInFolder} onClick={() => prev && loadPatch(prev.path)}>
+      <button type="button" data-testid="preset-prev" disabled={!prev} data-tip={t.presetPrevInFolder} onClick={() => prev && loadPatch(prev.path)}>
         ◀
       </button>
-      <button type="button" data-testid="preset-next" disabled={!next} title={t.presetNextInFolder} onClick={() => next && loadPatch(next.path)}>
+      <button type="button" data-testid="preset-next" disabled={!next} data-tip={t.presetNextInFolder} onClick={() => next && loadPatch(next.path)}>
         ▶
       </button>
-      <button type="button" data-testid="preset-browse" title={open ? undefined : t.presetBrowse} onClick={() => setOpen(!open)}>
+      <button type="button" data-testid="preset-browse" data-tip={open ? undefined : t.presetBrowse} onClick={() => setOpen(!open)}>
         ☰ {t.presetLoad}
       </button>
       <button type="button" data-testid="preset-save-as" onClick={() => (saveAsOpen.value = true)}>

@@ -44,5 +44,5 @@ export function ResizeGrip() {
     el.addEventListener('pointerup', up);
     el.addEventListener('pointercancel', up);
   };
-  return <div class="resize-grip" data-testid="resize-grip" title={t.resize} onPointerDown={onPointerDown} />;
+  return <div class="resize-grip" data-testid="resize-grip" data-tip={t.resize} onPointerDown={onPointerDown} />;
 }

@@ -52,7 +52,7 @@ function Panel({ onClose }: { onClose: () => void }) {
         <div class="sysex-group">
           <div class="sysex-head">
             {t.midiPortTitle}
-            <button type="button" title={t.midiPortRefresh} onClick={() => sendTagged(MsgTag.MidiPortRefresh)}>
+            <button type="button" data-tip={t.midiPortRefresh} onClick={() => sendTagged(MsgTag.MidiPortRefresh)}>
               ⟳
             </button>
           </div>
@@ -71,7 +71,7 @@ function Panel({ onClose }: { onClose: () => void }) {
         </div>
         <div class="sysex-group">
           <div class="sysex-head">{t.sysexDumpTitle}</div>
-          <button type="button" data-testid="sysex-dump-patch" title={t.sysexDumpCurrentTip} onClick={act(dumpCurrentPatch)}>{t.sysexDumpCurrent}</button>
+          <button type="button" data-testid="sysex-dump-patch" data-tip={t.sysexDumpCurrentTip} onClick={act(dumpCurrentPatch)}>{t.sysexDumpCurrent}</button>
           <button type="button" data-testid="sysex-dump-mid" onClick={act(dumpMidFile)}>{t.dumpMidFileButton}</button>
         </div>
       </div>

@@ -104,13 +104,13 @@ export function ToneMenu({ part }: { part: Part }) {
       <button type="button" class="tone-tab" onClick={() => setBank({ ...bank.peek(), editTarget: target })}>
         {part === 'upper' ? t.upperTone : t.lowerTone}
       </button>
-      <button type="button" class="tone-nav" data-testid={`tone-prev-${part}`} title={t.toneNavPrev} onClick={() => nav(-1)}>
+      <button type="button" class="tone-nav" data-testid={`tone-prev-${part}`} data-tip={t.toneNavPrev} onClick={() => nav(-1)}>
         ◀
       </button>
-      <button type="button" class="tone-name" data-testid={`tone-name-${part}`} title={open ? undefined : t.toneMenuOpen} onClick={() => setOpen(!open)}>
+      <button type="button" class="tone-name" data-testid={`tone-name-${part}`} data-tip={open ? undefined : t.toneMenuOpen} onClick={() => setOpen(!open)}>
         {ref.name} ▾
       </button>
-      <button type="button" class="tone-nav" data-testid={`tone-next-${part}`} title={t.toneNavNext} onClick={() => nav(1)}>
+      <button type="button" class="tone-nav" data-testid={`tone-next-${part}`} data-tip={t.toneNavNext} onClick={() => nav(1)}>
         ▶
       </button>
       {badge && badge.part === part && (

@@ -31,7 +31,7 @@ export function Header() {
           type="button"
           class={'flow-toggle' + (prefs.value.flowOverlayEnabled ? ' on' : '')}
           data-testid="flow-toggle"
-          title={prefs.value.flowOverlayEnabled ? t.flowOverlayToggleOn : t.flowOverlayToggleOff}
+          data-tip={prefs.value.flowOverlayEnabled ? t.flowOverlayToggleOn : t.flowOverlayToggleOff}
           onClick={() => updatePrefs({ flowOverlayEnabled: !prefs.peek().flowOverlayEnabled })}
         >
           ⇢
@@ -52,11 +52,11 @@ export function PatchBar() {
   return (
     <div class="patch-bar">
       <span class="bar-label">{t.patch}</span>
-      <span class="patch-name" data-testid="patch-name" title={s.patch.name}>
+      <span class="patch-name" data-testid="patch-name" data-tip={s.patch.name}>
         {s.patch.name}
       </span>
       {modified && (
-        <span class="modified-mark" data-testid="modified-mark" title={t.modified}>
+        <span class="modified-mark" data-testid="modified-mark" data-tip={t.modified}>
           *
         </span>
       )}
@@ -82,7 +82,7 @@ export function ToneMenus() {
         type="button"
         class={'link-toggle' + (s.linkEnabled ? ' on' : '') + (inEffect ? ' active' : '')}
         data-testid="link-toggle"
-        title={inEffect ? t.toneLinked : t.toneUnlinked}
+        data-tip={inEffect ? t.toneLinked : t.toneUnlinked}
         onClick={() => setBank({ ...bank.peek(), linkEnabled: !bank.peek().linkEnabled })}
       >
         <span class="led" />
@@ -92,17 +92,16 @@ export function ToneMenus() {
         type="button"
         class={'expand-toggle' + (s.expandedTones ? ' on' : '') + (expandOk ? '' : ' unavailable')}
         data-testid="expand-toggle"
-        title={!expandOk ? t.expandTonesUnavailable : s.expandedTones ? t.collapseTones : t.expandTones}
+        data-tip={!expandOk ? t.expandTonesUnavailable : s.expandedTones ? t.collapseTones : t.expandTones}
         onClick={() => setRefused(!toggleExpand())}
       >
         {s.expandedTones ? '▲' : '▼'} {t.expand}
       </button>
       {refused && !expandOk && <span class="hint">{t.expandTonesUnavailable}</span>}
-      {whole && (
-        <span class="whole-mode" data-testid="whole-mode">
-          {t.wholeMode}
-        </span>
-      )}
+      {/* Held in place in every key mode, so that nothing in the bars moves when the mode changes. */}
+      <span class={'whole-mode' + (whole ? '' : ' off')} data-testid={whole ? 'whole-mode' : undefined} aria-hidden={!whole}>
+        {t.wholeMode}
+      </span>
     </div>
   );
 }

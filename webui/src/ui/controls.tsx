@@ -24,7 +24,7 @@ export function Slider({ index, label, centred }: { index: number; label: string
   const h = dragHandlers(paramTarget(index));
   const atCentre = isCentred && Math.abs(v - 0.5) < kCentredEps;
   return (
-    <div class="ctl slider" data-param={index} title={paramInfo(index).name}>
+    <div class="ctl slider" data-param={index} data-tip={paramInfo(index).name}>
       <div class="ctl-label">{label}</div>
       <div class="slider-body" onPointerDown={h.onPointerDown} onWheel={h.onWheel}>
         <div class="slider-scale">
@@ -54,7 +54,7 @@ export function Switch({ index, label, options, row }: { index: number; label: s
     else userGestureSet(index, n > 1 ? i / (n - 1) : 0);
   };
   return (
-    <div class={'ctl switch' + (row ? ' row' : '')} data-param={index} title={info.name}>
+    <div class={'ctl switch' + (row ? ' row' : '')} data-param={index} data-tip={info.name}>
       <div class="ctl-label">{label}</div>
       <div class="switch-options">
         {texts.map((t, i) => (
@@ -72,7 +72,7 @@ export function Switch({ index, label, options, row }: { index: number; label: s
 export function Toggle({ index, label }: { index: number; label: string }) {
   const on = params[index].norm.value >= 0.5;
   return (
-    <div class="ctl toggle" data-param={index} title={paramInfo(index).name}>
+    <div class="ctl toggle" data-param={index} data-tip={paramInfo(index).name}>
       <button
         type="button"
         class={'tog' + (on ? ' on' : '')}
@@ -93,7 +93,7 @@ export function Select({ index, label, disabled }: { index: number; label: strin
   const k = enumIndex(params[index].norm.value, n);
   const h = dragHandlers(paramTarget(index));
   return (
-    <div class={'ctl select' + (disabled ? ' dim' : '')} data-param={index} title={info.name} onWheel={h.onWheel}>
+    <div class={'ctl select' + (disabled ? ' dim' : '')} data-param={index} data-tip={info.name} onWheel={h.onWheel}>
       <div class="ctl-label">{label}</div>
       <DropDown value={String(k)} options={texts.map((t, i) => ({ value: String(i), label: t }))} onChange={(v) => userGestureSet(index, Number(v) / (n - 1))} />
     </div>

@@ -108,7 +108,7 @@ PATCH_BAR = """
   function box(sel) { var r = document.querySelector(sel).getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)]; }
   var name = document.querySelector('[data-testid=patch-name]');
   return JSON.stringify({ buttons: ['[data-testid=preset-prev]', '[data-testid=preset-next]', '[data-testid=preset-browse]', '[data-testid=preset-save-as]'].map(box),
-    bar: box('.patch-bar'), panels: box('.tone-panel'), title: name.title, cut: name.scrollWidth > name.clientWidth });
+    bar: box('.patch-bar'), panels: box('.tone-panel'), title: name.getAttribute('data-tip'), cut: name.scrollWidth > name.clientWidth });
 })()
 """
 
@@ -129,13 +129,13 @@ KEYS = """
   q('[data-testid=preset-browse]').click();
   await wait(100);
   out.menuOpened = !!q('[data-testid=preset-menu]');
-  out.tooltipWhileOpen = q('[data-testid=preset-browse]').getAttribute('title');
+  out.tooltipWhileOpen = q('[data-testid=preset-browse]').getAttribute('data-tip');
   var deepShown = function () { return Array.prototype.some.call(document.querySelectorAll('[data-testid=preset-item]'), function (b) { return b.textContent.indexOf('Wide Analogue') >= 0; }); };
   for (var depth = 0; depth < 6 && !deepShown() && document.querySelector('[data-testid=preset-folder]'); depth++) {
     document.querySelector('[data-testid=preset-folder]').click();
     await wait(50);
   }
-  out.itemTooltips = Array.prototype.map.call(document.querySelectorAll('[data-testid=preset-item]'), function (b) { return b.getAttribute('title'); });
+  out.itemTooltips = Array.prototype.map.call(document.querySelectorAll('[data-testid=preset-item]'), function (b) { return b.getAttribute('data-tip'); });
   var deep = Array.prototype.find.call(document.querySelectorAll('[data-testid=preset-item]'), function (b) { return b.textContent.indexOf('Wide Analogue') >= 0; });
   if (deep) deep.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
   if (deep) deep.dispatchEvent(new MouseEvent('mouseenter'));

@@ -1,0 +1,234 @@
+// The program's main window with the real editor in it, managed by a real window manager (openbox), for the
+// tests that look at the page as a user does: its sizes, its pixels, real X input through xdotool.
+// Include after the processor's headers: X11's macros (None) clash with their names.
+#pragma once
+
+#include "Keel/Platform/AppWindow.h"
+#include "Keel/Platform/WebKitView.h"
+#include "processor/Velmora.h"
+#include "standalone/EditorWindowTestSupport.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace programwindowtest {
+
+// A fontconfig with the system's Latin fonts only (the window's menu needs one): no Japanese font, so
+// whatever Japanese shows is drawn by the page's own fonts.
+inline void UseLatinFontsOnly(const std::filesystem::path& dir) {
+  const std::filesystem::path fonts = dir / "fonts.conf";
+  std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>"
+                       << "<dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>"
+                       << (dir / "fontcache").string() << "</cachedir></fontconfig>\n";
+  ::setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
+}
+
+inline bool WindowManagerRuns() {
+  GdkScreen* screen = gdk_screen_get_default();
+  return GDK_IS_X11_SCREEN(screen) &&
+         gdk_x11_screen_supports_net_wm_hint(screen,
+                                             gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
+}
+
+// Starts openbox on the display unless a window manager already runs there; stops only the one it started.
+class WindowManager {
+public:
+  bool Start() {
+    if (WindowManagerRuns())
+      return true;
+    mPid = ::fork();
+    if (mPid == 0) {
+      ::unsetenv("FONTCONFIG_FILE"); // the window manager draws its own titles with the system's fonts
+      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return mPid > 0 && keeltest::PumpUntil(WindowManagerRuns, 10000);
+  }
+  ~WindowManager() {
+    if (mPid > 0) {
+      ::kill(mPid, SIGTERM);
+      ::waitpid(mPid, nullptr, 0);
+    }
+  }
+
+private:
+  pid_t mPid = -1;
+};
+
+struct Size {
+  int width = 0, height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Size& s) {
+  return out << s.width << "x" << s.height;
+}
+
+// The processor's editor in the program's main window at the default size, with the program's UI tick.
+class ProgramWindow {
+public:
+  // Opens the window and waits for the page to show its tone panels; `logPath` is the program log.
+  explicit ProgramWindow(std::filesystem::path logPath) : mLogPath(std::move(logPath)) {
+    managed = wm.Start();
+    // As the program starts: the page process boots ahead, and the window paints its splash.
+    keel::WebKitView::PrewarmWebProcess();
+    processor = CreatePluginInstance({});
+    keel::AppWindowCallbacks callbacks;
+    callbacks.openEditor = [this](void* parent) {
+      area = static_cast<GtkWidget*>(parent);
+      processor->OpenWindow(parent);
+    };
+    callbacks.closeEditor = [this] { processor->CloseWindow(); };
+    callbacks.editorAreaResized = [this](int width, int height) {
+      processor->OnParentWindowResize(width, height);
+    };
+    window = new keel::AppWindow(std::move(callbacks));
+    window->Create("Velmora", 1180, 760, {910, 650, 100000, 100000}, {"VELMORA", 0x606F77, 28, 8});
+    idle = g_timeout_add(
+        20,
+        [](gpointer self) -> gboolean {
+          static_cast<ProgramWindow*>(self)->processor->OnIdle();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+    loaded =
+        keeltest::PumpUntil(
+            [&] { return editorwindowtest::ReadText(mLogPath).find("] Viewport: ") != std::string::npos; },
+            120000) &&
+        keeltest::PumpUntil([&] { return Evaluate("!!document.querySelector('.tone-panel')") == "true"; },
+                            60000);
+  }
+  ~ProgramWindow() {
+    if (idle)
+      g_source_remove(idle);
+    delete window;
+    delete processor;
+  }
+  ProgramWindow(const ProgramWindow&) = delete;
+  ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+  std::string Evaluate(const std::string& script) const {
+    return editorwindowtest::EvaluateInPage(*processor, script);
+  }
+  std::string LogText() const { return editorwindowtest::ReadText(mLogPath); }
+  GtkWindow* Top() const { return GTK_WINDOW(window->NativeWindow()); }
+  GtkWidget* View() const { return keeltest::FindWidgetOfType(area, "WebKitWebView"); }
+  Size AreaSize() const {
+    return {gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area)};
+  }
+
+  // Waits for the window to take a size other than `before`, then for it to keep still a moment.
+  void Settle(const Size& before) const {
+    keeltest::PumpUntil([&] { return !(AreaSize() == before); }, 5000);
+    Size last = AreaSize();
+    auto stillSince = std::chrono::steady_clock::now();
+    keeltest::PumpUntil(
+        [&] {
+          const Size now = AreaSize();
+          if (!(now == last)) {
+            last = now;
+            stillSince = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - stillSince > std::chrono::milliseconds(700);
+        },
+        8000);
+  }
+
+  WindowManager wm;
+  bool managed = false;
+  Velmora* processor = nullptr;
+  keel::AppWindow* window = nullptr;
+  GtkWidget* area = nullptr;
+  guint idle = 0;
+  bool loaded = false;
+
+private:
+  std::filesystem::path mLogPath;
+};
+
+// What the view shows, as the browser engine drew it (nullptr when it could not be taken).
+inline GdkPixbuf* SnapshotOf(GtkWidget* view) {
+  struct Snapshot {
+    cairo_surface_t* surface = nullptr;
+    bool done = false;
+  } snapshot;
+  webkit_web_view_get_snapshot(
+      WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* s = static_cast<Snapshot*>(data);
+        s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        s->done = true;
+      },
+      &snapshot);
+  if (!keeltest::PumpUntil([&] { return snapshot.done; }, 10000) || !snapshot.surface)
+    return nullptr;
+  GdkPixbuf* shot =
+      gdk_pixbuf_get_from_surface(snapshot.surface, 0, 0, cairo_image_surface_get_width(snapshot.surface),
+                                  cairo_image_surface_get_height(snapshot.surface));
+  cairo_surface_destroy(snapshot.surface);
+  return shot;
+}
+
+// Pixels in the box that stand out from its commonest colour.
+inline int InkIn(GdkPixbuf* shot, int left, int top, int right, int bottom) {
+  const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, gdk_pixbuf_get_width(shot));
+  bottom = std::min(bottom, gdk_pixbuf_get_height(shot));
+  std::map<uint32_t, int> counts;
+  auto at = [&](int x, int y) {
+    const guchar* p = pixels + size_t(y) * stride + size_t(x) * channels;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      ++counts[at(x, y)];
+  if (counts.empty())
+    return 0;
+  const uint32_t ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                          })->first;
+  int ink = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const uint32_t c = at(x, y);
+      int distance = 0;
+      for (int shift : {0, 8, 16})
+        distance += std::abs(int((c >> shift) & 255) - int((ground >> shift) & 255));
+      ink += distance > 90;
+    }
+  return ink;
+}
+
+// Whether the machine offers a Japanese font (the first family's line in `line` when it does).
+inline bool AnyJapaneseFont(std::string& line) {
+  FILE* list = ::popen("fc-list :lang=ja family", "r");
+  if (!list)
+    return false;
+  char text[256];
+  const bool any = std::fgets(text, sizeof text, list) != nullptr;
+  ::pclose(list);
+  if (any)
+    line = text;
+  return any;
+}
+
+} // namespace programwindowtest
