@@ -1,0 +1,308 @@
+// MIDI intake of the real program from another JACK client: an unfinished system-exclusive message
+// leaves it listening, and a long dense flood leaves nothing sounding once its notes are released.
+#include "ProgramProcess.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using programtest::ProgramProcess;
+using programtest::Slurp;
+
+using Bytes = std::vector<uint8_t>;
+
+// Plays into the program (one MIDI output), hears its left output, and on demand plays a flood of
+// notes from its own process callback.
+class KeysProbe {
+public:
+  ~KeysProbe() {
+    if (mClient) {
+      jack_deactivate(mClient);
+      jack_client_close(mClient);
+    }
+  }
+  bool Open() {
+    mClient = jack_client_open("vlmkeys", JackNoStartServer, nullptr);
+    if (!mClient)
+      return false;
+    mKeys = jack_port_register(mClient, "keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    mLeft = jack_port_register(mClient, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(mClient, &KeysProbe::Process, this);
+    mName = jack_get_client_name(mClient);
+    return jack_activate(mClient) == 0;
+  }
+  std::string KeysPort() const { return mName + ":keys"; }
+  std::vector<std::string> ProgramOutputPorts() {
+    std::vector<std::string> names;
+    if (const char** ports = jack_get_ports(mClient, "^Velmora[^:]*:outport 0$", JACK_DEFAULT_AUDIO_TYPE, 0)) {
+      for (const char** p = ports; *p; ++p)
+        names.emplace_back(*p);
+      jack_free(ports);
+    }
+    return names;
+  }
+  bool ConnectNewOutput(const std::vector<std::string>& before) {
+    for (int i = 0; i < 600; ++i) {
+      for (const std::string& port : ProgramOutputPorts()) {
+        if (std::find(before.begin(), before.end(), port) != before.end())
+          continue;
+        const int r = jack_connect(mClient, port.c_str(), (mName + ":left").c_str());
+        if (r == 0 || r == EEXIST)
+          return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  // Each message goes out as one event of its own, all in the next cycle.
+  void Send(std::vector<Bytes> events) {
+    std::lock_guard<std::mutex> lock(mLock);
+    for (Bytes& e : events)
+      mOutgoing.push_back(std::move(e));
+  }
+  uint64_t Cycles() const { return mCycles.load(); }
+  // The loudest sample of the cycles after the given one.
+  float PeakSince(uint64_t cycle) const {
+    const uint64_t now = mCycles.load();
+    float peak = 0;
+    for (uint64_t c = std::max(cycle, now > kPeakCycles ? now - kPeakCycles : 0); c < now; ++c)
+      peak = std::max(peak, mPeaks[c % kPeakCycles].load());
+    return peak;
+  }
+  // Starts a flood of eventsPerSecond: note-ons on all 16 channels, each key released ten notes
+  // later, with mod wheel, pressure and bend between them.
+  void StartFlood(double eventsPerSecond) {
+    mFloodRate.store(eventsPerSecond);
+  }
+  // Stops the flood and releases every key it holds.
+  void StopFlood() { mFloodRate.store(-1.0); }
+  bool FloodReleased() const { return mFloodRate.load() == 0.0; }
+  uint64_t FloodEvents() const { return mFloodEvents.load(); }
+
+private:
+  static constexpr uint64_t kPeakCycles = 4096;
+  static int Process(jack_nframes_t n, void* self) { return static_cast<KeysProbe*>(self)->Run(n); }
+
+  int Run(jack_nframes_t n) {
+    void* keys = jack_port_get_buffer(mKeys, n);
+    jack_midi_clear_buffer(keys);
+    {
+      std::unique_lock<std::mutex> lock(mLock, std::try_to_lock);
+      if (lock.owns_lock()) {
+        for (const Bytes& e : mOutgoing)
+          jack_midi_event_write(keys, 0, e.data(), e.size());
+        mOutgoing.clear();
+      }
+    }
+    const double rate = mFloodRate.load();
+    if (rate > 0)
+      Flood(keys, n, rate);
+    else if (rate < 0)
+      ReleaseFlood(keys);
+    const float* in = static_cast<const float*>(jack_port_get_buffer(mLeft, n));
+    float peak = 0;
+    for (jack_nframes_t i = 0; i < n; ++i)
+      peak = std::max(peak, std::fabs(in[i]));
+    const uint64_t cycle = mCycles.load();
+    mPeaks[cycle % kPeakCycles].store(peak);
+    mCycles.store(cycle + 1);
+    return 0;
+  }
+
+  void Flood(void* keys, jack_nframes_t n, double rate) {
+    mFloodDue += rate * n / jack_get_sample_rate(mClient);
+    const int count = int(mFloodDue);
+    mFloodDue -= count;
+    for (int i = 0; i < count; ++i) {
+      const jack_nframes_t at = jack_nframes_t(uint64_t(i) * n / uint64_t(count));
+      const uint64_t serial = mFloodSerial++;
+      const uint8_t channel = uint8_t(serial % 16);
+      Bytes e;
+      if (serial % 4 == 3) {
+        // A controller or pressure message among the notes.
+        const uint8_t value = uint8_t(serial % 128);
+        e = serial % 3 == 0 ? Bytes{uint8_t(0xB0 | channel), 1, value}
+            : serial % 3 == 1 ? Bytes{uint8_t(0xD0 | channel), value}
+                              : Bytes{uint8_t(0xE0 | channel), 0, value};
+      } else if (mHeld.size() >= 10) {
+        const auto [ch, key] = mHeld.front();
+        mHeld.pop_front();
+        e = {uint8_t(0x80 | ch), key, 0};
+      } else {
+        const uint8_t key = uint8_t(36 + (serial * 7) % 60);
+        mHeld.emplace_back(channel, key);
+        e = {uint8_t(0x90 | channel), key, 100};
+      }
+      if (jack_midi_event_write(keys, at, e.data(), e.size()) == 0)
+        mFloodEvents.fetch_add(1);
+      else if ((e[0] & 0xF0) == 0x90)
+        mHeld.pop_back(); // a note that did not go out holds nothing
+    }
+  }
+  void ReleaseFlood(void* keys) {
+    while (!mHeld.empty()) {
+      const auto [ch, key] = mHeld.front();
+      const Bytes e{uint8_t(0x80 | ch), key, 0};
+      if (jack_midi_event_write(keys, 0, e.data(), e.size()) != 0)
+        return; // the rest in the next cycle
+      mHeld.pop_front();
+    }
+    mFloodRate.store(0.0);
+  }
+
+  jack_client_t* mClient = nullptr;
+  jack_port_t* mKeys = nullptr;
+  jack_port_t* mLeft = nullptr;
+  std::string mName;
+  std::mutex mLock;
+  std::vector<Bytes> mOutgoing;
+  std::atomic<uint64_t> mCycles{0};
+  std::array<std::atomic<float>, kPeakCycles> mPeaks{};
+  std::atomic<double> mFloodRate{0.0};
+  std::atomic<uint64_t> mFloodEvents{0};
+  double mFloodDue = 0;
+  uint64_t mFloodSerial = 0;
+  std::deque<std::pair<uint8_t, uint8_t>> mHeld; // process thread only
+};
+
+// The program, started with the probe's keys as its one MIDI input and its output heard by the probe.
+class ProgramMidiIntakeGuiTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY"))
+      GTEST_SKIP() << "no display";
+    if (!mProbe.Open())
+      GTEST_SKIP() << "no JACK server";
+    mRoot = fs::temp_directory_path() /
+            ("vlm-intake-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(mRoot);
+    mProgram = std::make_unique<ProgramProcess>(mRoot);
+    mProgram->WriteSettings("[audio]\ndriver=1\nindev=system\noutdev=system\nsr=48000\nbuffer=256\n"
+                            "[midi]\nindev=" +
+                            mProbe.KeysPort() + "\noutdev=off\n");
+    const std::vector<std::string> before = mProbe.ProgramOutputPorts();
+    mProgram->Start({});
+    ASSERT_TRUE(mProgram->WaitForLog("SelectMIDIInputs: 1/1 ports open", 60s)) << Log();
+    ASSERT_TRUE(mProbe.ConnectNewOutput(before)) << Log();
+    // A note that sounds tells that the keys reach the program.
+    bool heard = false;
+    for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
+      const uint64_t start = mProbe.Cycles();
+      mProbe.Send({{0x90, 84, 100}});
+      std::this_thread::sleep_for(300ms);
+      heard = mProbe.PeakSince(start) > kSounding;
+      mProbe.Send({{0x80, 84, 0}});
+    }
+    ASSERT_TRUE(heard) << Log();
+    ASSERT_TRUE(SilentSoon()) << Log();
+  }
+  void TearDown() override {
+    if (mProgram) {
+      mProgram->Signal(SIGTERM);
+      EXPECT_EQ(mProgram->Wait(20s), 0);
+    }
+    fs::remove_all(mRoot);
+  }
+  std::string Log() const { return Slurp(mRoot / "tmp" / "velmora.log"); }
+
+  // Quiet over a whole stretch of cycles within the given time.
+  bool SilentSoon(std::chrono::milliseconds limit = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const uint64_t start = mProbe.Cycles();
+      std::this_thread::sleep_for(200ms);
+      if (mProbe.PeakSince(start) < kSilent)
+        return true;
+    }
+    return false;
+  }
+  bool SoundingNow() {
+    const uint64_t start = mProbe.Cycles();
+    std::this_thread::sleep_for(200ms);
+    return mProbe.PeakSince(start) > kSounding;
+  }
+
+  static constexpr float kSounding = 1e-3f;
+  static constexpr float kSilent = 1e-4f; // -80 dBFS
+  KeysProbe mProbe;
+  fs::path mRoot;
+  std::unique_ptr<ProgramProcess> mProgram;
+};
+
+const Bytes kBrokenSysEx{0xF0, 0x7D, 0x01, 0x02};
+
+Bytes AllNotesOff(uint8_t channel) { return {uint8_t(0xB0 | channel), 123, 0}; }
+
+TEST_F(ProgramMidiIntakeGuiTest, AnUnfinishedSysExLeavesTheProgramListening) {
+  struct Step {
+    std::vector<Bytes> send;
+    bool sounding; // after it
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const std::vector<Bytes> chordOn = {{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}};
+  const std::vector<Bytes> chordOff = {{0x80, 60, 0}, {0x80, 64, 0}, {0x90, 67, 0}};
+  std::vector<Bytes> allNotesOff;
+  for (uint8_t channel = 0; channel < 16; ++channel)
+    allNotesOff.push_back(AllNotesOff(channel));
+  const std::vector<Case> cases = {
+      {"the chord's note-offs after it silence the chord", {{chordOn, true}, {{kBrokenSysEx}, true}, {chordOff, false}}},
+      {"the same with the note-offs in the event after it, in the same cycle",
+       {{chordOn, true}, {[&] {
+                             std::vector<Bytes> all{kBrokenSysEx};
+                             all.insert(all.end(), chordOff.begin(), chordOff.end());
+                             return all;
+                           }(),
+                           false}}},
+      {"all notes off on every channel silences the chord",
+       {{chordOn, true}, {{kBrokenSysEx}, true}, {allNotesOff, false}}},
+      {"a new key after it sounds and stops",
+       {{chordOn, true},
+        {{kBrokenSysEx, {0x90, 72, 100}}, true},
+        {chordOff, true}, // key 72 still sounds
+        {{{0x80, 72, 0}}, false}}},
+  };
+  for (const Case& c : cases) {
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      mProbe.Send(c.steps[i].send);
+      if (c.steps[i].sounding)
+        EXPECT_TRUE(SoundingNow()) << c.what << ", step " << i;
+      else
+        EXPECT_TRUE(SilentSoon()) << c.what << ", step " << i;
+    }
+    // Whatever went wrong, the next case starts from silence.
+    mProbe.Send(allNotesOff);
+    ASSERT_TRUE(SilentSoon()) << c.what << "\n" << Log();
+  }
+  EXPECT_NE(Log().find("MIDI in[device]: broken system-exclusive message dropped"), std::string::npos) << Log();
+}
+
+TEST_F(ProgramMidiIntakeGuiTest, AThirtySecondFloodLeavesNothingSoundingOnceReleased) {
+  constexpr double kEventsPerSecond = 22500;
+  mProbe.StartFlood(kEventsPerSecond);
+  std::this_thread::sleep_for(30s);
+  mProbe.StopFlood();
+  ASSERT_TRUE(programtest::WaitUntil([&] { return mProbe.FloodReleased(); }, 5s));
+  EXPECT_GT(mProbe.FloodEvents(), uint64_t(kEventsPerSecond * 30 * 0.9)) << "the flood went out";
+  EXPECT_TRUE(SilentSoon()) << "peak over the last cycles " << mProbe.PeakSince(mProbe.Cycles() - 40) << "\n"
+                            << Log();
+}
+
+} // namespace
