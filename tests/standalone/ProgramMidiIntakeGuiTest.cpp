@@ -84,12 +84,14 @@ public:
     return peak;
   }
   // Starts a flood of eventsPerSecond: note-ons on all 16 channels, each key released ten notes
-  // later, with mod wheel, pressure and bend between them.
-  void StartFlood(double eventsPerSecond) {
+  // later, with mod wheel, pressure, bend, hold pedal and clock between them, and one in a thousand
+  // a system-exclusive message of another device, cut short.
+  // After that many events, counted in the server's time, the flood lifts the pedal on every channel
+  // and releases every key it holds.
+  void StartFlood(double eventsPerSecond, uint64_t events) {
+    mFloodLimit = events;
     mFloodRate.store(eventsPerSecond);
   }
-  // Stops the flood and releases every key it holds.
-  void StopFlood() { mFloodRate.store(-1.0); }
   bool FloodReleased() const { return mFloodRate.load() == 0.0; }
   uint64_t FloodEvents() const { return mFloodEvents.load(); }
 
@@ -128,16 +130,36 @@ private:
     const int count = int(mFloodDue);
     mFloodDue -= count;
     for (int i = 0; i < count; ++i) {
+      if (mFloodSerial >= mFloodLimit) {
+        mFloodRate.store(-1.0);
+        return;
+      }
       const jack_nframes_t at = jack_nframes_t(uint64_t(i) * n / uint64_t(count));
       const uint64_t serial = mFloodSerial++;
       const uint8_t channel = uint8_t(serial % 16);
       Bytes e;
-      if (serial % 4 == 3) {
-        // A controller or pressure message among the notes.
+      if (serial % 1000 == 999) {
+        // Now and then a system-exclusive message of another device that cuts its messages short.
+        e = {0xF0, 0x7D, 0x01, 0x02};
+      } else if (serial % 100 == 50) {
+        e = {0xF8}; // clock
+      } else if (serial % 4 == 3) {
+        // A controller, pressure, bend or pedal message among the notes.
         const uint8_t value = uint8_t(serial % 128);
-        e = serial % 3 == 0 ? Bytes{uint8_t(0xB0 | channel), 1, value}
-            : serial % 3 == 1 ? Bytes{uint8_t(0xD0 | channel), value}
-                              : Bytes{uint8_t(0xE0 | channel), 0, value};
+        switch (serial / 4 % 5) {
+        case 0:
+          e = {uint8_t(0xB0 | channel), 1, value};
+          break;
+        case 1:
+          e = {uint8_t(0xD0 | channel), value};
+          break;
+        case 2:
+          e = {uint8_t(0xE0 | channel), 0, value};
+          break;
+        default:
+          e = {uint8_t(0xB0 | channel), 64, uint8_t(serial / 4 % 2 ? 127 : 0)};
+          break;
+        }
       } else if (mHeld.size() >= 10) {
         const auto [ch, key] = mHeld.front();
         mHeld.pop_front();
@@ -151,9 +173,16 @@ private:
         mFloodEvents.fetch_add(1);
       else if ((e[0] & 0xF0) == 0x90)
         mHeld.pop_back(); // a note that did not go out holds nothing
+      else if ((e[0] & 0xF0) == 0x80)
+        mHeld.emplace_front(e[0] & 0x0F, e[1]); // still held: released later
     }
   }
   void ReleaseFlood(void* keys) {
+    for (; mPedalsReleased < 16; ++mPedalsReleased) {
+      const Bytes e{uint8_t(0xB0 | mPedalsReleased), 64, 0};
+      if (jack_midi_event_write(keys, 0, e.data(), e.size()) != 0)
+        return;
+    }
     while (!mHeld.empty()) {
       const auto [ch, key] = mHeld.front();
       const Bytes e{uint8_t(0x80 | ch), key, 0};
@@ -176,6 +205,8 @@ private:
   std::atomic<uint64_t> mFloodEvents{0};
   double mFloodDue = 0;
   uint64_t mFloodSerial = 0;
+  uint64_t mFloodLimit = 0; // set before the flood starts
+  uint8_t mPedalsReleased = 0;
   std::deque<std::pair<uint8_t, uint8_t>> mHeld; // process thread only
 };
 
@@ -209,7 +240,7 @@ protected:
       mProbe.Send({{0x80, 84, 0}});
     }
     ASSERT_TRUE(heard) << Log();
-    ASSERT_TRUE(SilentSoon()) << Log();
+    ASSERT_TRUE(SilentSoon()) << "peak " << mLastPeak << "\n" << Log();
   }
   void TearDown() override {
     if (mProgram) {
@@ -226,7 +257,8 @@ protected:
     while (std::chrono::steady_clock::now() < end) {
       const uint64_t start = mProbe.Cycles();
       std::this_thread::sleep_for(200ms);
-      if (mProbe.PeakSince(start) < kSilent)
+      mLastPeak = mProbe.PeakSince(start);
+      if (mLastPeak < kSilent)
         return true;
     }
     return false;
@@ -240,6 +272,7 @@ protected:
   static constexpr float kSounding = 1e-3f;
   static constexpr float kSilent = 1e-4f; // -80 dBFS
   KeysProbe mProbe;
+  float mLastPeak = 0; // of the last stretch SilentSoon heard
   fs::path mRoot;
   std::unique_ptr<ProgramProcess> mProgram;
 };
@@ -285,7 +318,7 @@ TEST_F(ProgramMidiIntakeGuiTest, AnUnfinishedSysExLeavesTheProgramListening) {
       if (c.steps[i].sounding)
         EXPECT_TRUE(SoundingNow()) << c.what << ", step " << i;
       else
-        EXPECT_TRUE(SilentSoon()) << c.what << ", step " << i;
+        EXPECT_TRUE(SilentSoon()) << c.what << ", step " << i << ": peak " << mLastPeak;
     }
     // Whatever went wrong, the next case starts from silence.
     mProbe.Send(allNotesOff);
@@ -296,13 +329,12 @@ TEST_F(ProgramMidiIntakeGuiTest, AnUnfinishedSysExLeavesTheProgramListening) {
 
 TEST_F(ProgramMidiIntakeGuiTest, AThirtySecondFloodLeavesNothingSoundingOnceReleased) {
   constexpr double kEventsPerSecond = 22500;
-  mProbe.StartFlood(kEventsPerSecond);
-  std::this_thread::sleep_for(30s);
-  mProbe.StopFlood();
-  ASSERT_TRUE(programtest::WaitUntil([&] { return mProbe.FloodReleased(); }, 5s));
-  EXPECT_GT(mProbe.FloodEvents(), uint64_t(kEventsPerSecond * 30 * 0.9)) << "the flood went out";
-  EXPECT_TRUE(SilentSoon()) << "peak over the last cycles " << mProbe.PeakSince(mProbe.Cycles() - 40) << "\n"
-                            << Log();
+  constexpr uint64_t kEvents = uint64_t(kEventsPerSecond * 30);
+  mProbe.StartFlood(kEventsPerSecond, kEvents);
+  // Thirty seconds of the server's time, however long a busy machine takes for them.
+  ASSERT_TRUE(programtest::WaitUntil([&] { return mProbe.FloodReleased(); }, 120s)) << mProbe.FloodEvents();
+  EXPECT_GT(mProbe.FloodEvents(), kEvents * 99 / 100) << "the flood went out";
+  EXPECT_TRUE(SilentSoon()) << "peak " << mLastPeak << "\n" << Log();
 }
 
 } // namespace
