@@ -28,7 +28,8 @@ JackMidiReader::JackMidiReader(const std::string& clientName, EventHandler handl
   mClient = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
   if (!mClient)
     throw std::runtime_error("JackMidiReader: the JACK server is not running");
-  if (jack_set_process_callback(mClient, &JackMidiReader::Process, this) != 0 || jack_activate(mClient) != 0) {
+  if (jack_set_process_callback(mClient, &JackMidiReader::Process, this) != 0 ||
+      jack_activate(mClient) != 0) {
     jack_client_close(mClient);
     throw std::runtime_error("JackMidiReader: the JACK client could not be activated");
   }
@@ -40,7 +41,9 @@ JackMidiReader::~JackMidiReader() {
   jack_client_close(mClient);
 }
 
-unsigned JackMidiReader::PortCount() { return unsigned(MidiSources(mClient).size()); }
+unsigned JackMidiReader::PortCount() {
+  return unsigned(MidiSources(mClient).size());
+}
 
 std::string JackMidiReader::PortName(unsigned index) {
   const std::vector<std::string> names = MidiSources(mClient);
@@ -53,7 +56,8 @@ void JackMidiReader::OpenPort(unsigned index, const std::string& portName) {
   const std::string source = PortName(index);
   if (IsPortOpen())
     throw std::runtime_error("JackMidiReader: a port is open already");
-  jack_port_t* port = jack_port_register(mClient, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  jack_port_t* port =
+      jack_port_register(mClient, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   if (!port)
     throw std::runtime_error("JackMidiReader: could not register the port '" + portName + "'");
   if (jack_connect(mClient, source.c_str(), jack_port_name(port)) != 0) {

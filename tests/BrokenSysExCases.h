@@ -11,7 +11,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Case {
   const char* what;
-  std::vector<Bytes> events; // each one event (a JACK event; packets of up to four bytes for a host)
+  std::vector<Bytes> events;  // each one event (a JACK event; packets of up to four bytes for a host)
   std::vector<Bytes> through; // the messages that must come out, in order
 };
 

@@ -30,9 +30,10 @@ void LogBrokenMidiBursts(std::chrono::steady_clock::time_point now) {
     const uint32_t count = keel::BrokenMidiCount(keel::MidiWayIn(way)).load(std::memory_order_relaxed);
     if (count != state.seen) {
       if (!state.inBurst) {
-        GetLogger().Log("MIDI in[%s]: broken system-exclusive message dropped (a status byte came before its F7, "
-                        "or it outgrew %d bytes); what followed was played",
-                        kWayNames[size_t(way)], keel::MidiByteAssembler::kMaxSysExBytes);
+        GetLogger().Log(
+            "MIDI in[%s]: broken system-exclusive message dropped (a status byte came before its F7, "
+            "or it outgrew %d bytes); what followed was played",
+            kWayNames[size_t(way)], keel::MidiByteAssembler::kMaxSysExBytes);
         state.inBurst = true;
         state.atBurstStart = state.seen;
       }

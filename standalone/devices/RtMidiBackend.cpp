@@ -46,7 +46,8 @@ private:
 
 class JackMidiInClient final : public IMidiInClient {
 public:
-  explicit JackMidiInClient(const std::string& clientName) : mReader(clientName, &JackMidiInClient::Take, this) {}
+  explicit JackMidiInClient(const std::string& clientName)
+      : mReader(clientName, &JackMidiInClient::Take, this) {}
 
   unsigned PortCount() override { return mReader.PortCount(); }
   std::string PortName(unsigned index) override { return mReader.PortName(index); }
@@ -99,6 +100,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<IMidiBackend> CreateRtMidiBackend() { return std::make_unique<RtMidiBackend>(); }
+std::unique_ptr<IMidiBackend> CreateRtMidiBackend() {
+  return std::make_unique<RtMidiBackend>();
+}
 
 } // namespace vlm

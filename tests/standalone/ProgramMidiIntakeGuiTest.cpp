@@ -2,6 +2,7 @@
 // leaves it listening, and a long dense flood leaves nothing sounding once its notes are released.
 #include "ProgramProcess.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -48,7 +49,8 @@ public:
   std::string KeysPort() const { return mName + ":keys"; }
   std::vector<std::string> ProgramOutputPorts() {
     std::vector<std::string> names;
-    if (const char** ports = jack_get_ports(mClient, "^Velmora[^:]*:outport 0$", JACK_DEFAULT_AUDIO_TYPE, 0)) {
+    if (const char** ports =
+            jack_get_ports(mClient, "^Velmora[^:]*:outport 0$", JACK_DEFAULT_AUDIO_TYPE, 0)) {
       for (const char** p = ports; *p; ++p)
         names.emplace_back(*p);
       jack_free(ports);
@@ -210,6 +212,59 @@ private:
   std::deque<std::pair<uint8_t, uint8_t>> mHeld; // process thread only
 };
 
+// A client of the ALSA sequencer with one source port, sending each message as one event: a
+// system-exclusive one as it is (complete or not), the others encoded from their bytes.
+class AlsaKeys {
+public:
+  ~AlsaKeys() {
+    if (mEncoder)
+      snd_midi_event_free(mEncoder);
+    if (mSeq)
+      snd_seq_close(mSeq);
+  }
+  bool Open() {
+    if (snd_seq_open(&mSeq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+      mSeq = nullptr;
+      return false;
+    }
+    snd_seq_set_client_name(mSeq, "vlmalsakeys");
+    mPort = snd_seq_create_simple_port(mSeq, "keys", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    return mPort >= 0 && snd_midi_event_new(16, &mEncoder) == 0;
+  }
+  // As RtMidi names the port: "client:port client-number:port-number".
+  std::string PortName() const {
+    snd_seq_client_info_t* info;
+    snd_seq_client_info_alloca(&info);
+    snd_seq_get_client_info(mSeq, info);
+    return std::string(snd_seq_client_info_get_name(info)) + ":keys " +
+           std::to_string(snd_seq_client_id(mSeq)) + ":" + std::to_string(mPort);
+  }
+  void Send(const std::vector<Bytes>& events) {
+    for (const Bytes& bytes : events) {
+      snd_seq_event_t ev;
+      snd_seq_ev_clear(&ev);
+      if (bytes[0] == 0xF0) {
+        snd_seq_ev_set_sysex(&ev, bytes.size(), const_cast<uint8_t*>(bytes.data()));
+      } else {
+        snd_midi_event_reset_encode(mEncoder);
+        if (snd_midi_event_encode(mEncoder, bytes.data(), long(bytes.size()), &ev) <= 0 ||
+            ev.type == SND_SEQ_EVENT_NONE)
+          continue;
+      }
+      snd_seq_ev_set_source(&ev, mPort);
+      snd_seq_ev_set_subs(&ev);
+      snd_seq_ev_set_direct(&ev);
+      snd_seq_event_output_direct(mSeq, &ev);
+    }
+  }
+
+private:
+  snd_seq_t* mSeq = nullptr;
+  int mPort = -1;
+  snd_midi_event_t* mEncoder = nullptr;
+};
+
 // The program, started with the probe's keys as its one MIDI input and its output heard by the probe.
 class ProgramMidiIntakeGuiTest : public ::testing::Test {
 protected:
@@ -218,29 +273,38 @@ protected:
       GTEST_SKIP() << "no display";
     if (!mProbe.Open())
       GTEST_SKIP() << "no JACK server";
-    mRoot = fs::temp_directory_path() /
-            ("vlm-intake-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    mRoot = fs::temp_directory_path() / ("vlm-intake-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(mRoot);
+  }
+  // The program with the keys as its one MIDI input (the probe's over JACK, else the sequencer
+  // client's) and its sound on the probe's input, once a note from the keys is heard.
+  void StartProgram(AlsaKeys* alsaKeys = nullptr) {
+    mAlsaKeys = alsaKeys;
     mProgram = std::make_unique<ProgramProcess>(mRoot);
     mProgram->WriteSettings("[audio]\ndriver=1\nindev=system\noutdev=system\nsr=48000\nbuffer=256\n"
                             "[midi]\nindev=" +
-                            mProbe.KeysPort() + "\noutdev=off\n");
+                            (alsaKeys ? alsaKeys->PortName() : mProbe.KeysPort()) + "\noutdev=off\n");
     const std::vector<std::string> before = mProbe.ProgramOutputPorts();
-    mProgram->Start({});
+    mProgram->Start({}, alsaKeys ? "alsa" : "jack");
     ASSERT_TRUE(mProgram->WaitForLog("SelectMIDIInputs: 1/1 ports open", 60s)) << Log();
     ASSERT_TRUE(mProbe.ConnectNewOutput(before)) << Log();
-    // A note that sounds tells that the keys reach the program.
     bool heard = false;
     for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
       const uint64_t start = mProbe.Cycles();
-      mProbe.Send({{0x90, 84, 100}});
+      SendKeys({{0x90, 84, 100}});
       std::this_thread::sleep_for(300ms);
       heard = mProbe.PeakSince(start) > kSounding;
-      mProbe.Send({{0x80, 84, 0}});
+      SendKeys({{0x80, 84, 0}});
     }
     ASSERT_TRUE(heard) << Log();
     ASSERT_TRUE(SilentSoon()) << "peak " << mLastPeak << "\n" << Log();
+  }
+  void SendKeys(const std::vector<Bytes>& events) {
+    if (mAlsaKeys)
+      mAlsaKeys->Send(events);
+    else
+      mProbe.Send(events);
   }
   void TearDown() override {
     if (mProgram) {
@@ -269,9 +333,12 @@ protected:
     return mProbe.PeakSince(start) > kSounding;
   }
 
+  void PlayUnfinishedSysExCases();
+
   static constexpr float kSounding = 1e-3f;
   static constexpr float kSilent = 1e-4f; // -80 dBFS
   KeysProbe mProbe;
+  AlsaKeys* mAlsaKeys = nullptr;
   float mLastPeak = 0; // of the last stretch SilentSoon heard
   fs::path mRoot;
   std::unique_ptr<ProgramProcess> mProgram;
@@ -279,9 +346,13 @@ protected:
 
 const Bytes kBrokenSysEx{0xF0, 0x7D, 0x01, 0x02};
 
-Bytes AllNotesOff(uint8_t channel) { return {uint8_t(0xB0 | channel), 123, 0}; }
+Bytes AllNotesOff(uint8_t channel) {
+  return {uint8_t(0xB0 | channel), 123, 0};
+}
 
-TEST_F(ProgramMidiIntakeGuiTest, AnUnfinishedSysExLeavesTheProgramListening) {
+// A chord, the broken message, then what must still be heard: by steps, each followed by sound or
+// silence.
+void ProgramMidiIntakeGuiTest::PlayUnfinishedSysExCases() {
   struct Step {
     std::vector<Bytes> send;
     bool sounding; // after it
@@ -296,14 +367,16 @@ TEST_F(ProgramMidiIntakeGuiTest, AnUnfinishedSysExLeavesTheProgramListening) {
   for (uint8_t channel = 0; channel < 16; ++channel)
     allNotesOff.push_back(AllNotesOff(channel));
   const std::vector<Case> cases = {
-      {"the chord's note-offs after it silence the chord", {{chordOn, true}, {{kBrokenSysEx}, true}, {chordOff, false}}},
+      {"the chord's note-offs after it silence the chord",
+       {{chordOn, true}, {{kBrokenSysEx}, true}, {chordOff, false}}},
       {"the same with the note-offs in the event after it, in the same cycle",
-       {{chordOn, true}, {[&] {
-                             std::vector<Bytes> all{kBrokenSysEx};
-                             all.insert(all.end(), chordOff.begin(), chordOff.end());
-                             return all;
-                           }(),
-                           false}}},
+       {{chordOn, true},
+        {[&] {
+           std::vector<Bytes> all{kBrokenSysEx};
+           all.insert(all.end(), chordOff.begin(), chordOff.end());
+           return all;
+         }(),
+         false}}},
       {"all notes off on every channel silences the chord",
        {{chordOn, true}, {{kBrokenSysEx}, true}, {allNotesOff, false}}},
       {"a new key after it sounds and stops",
@@ -314,20 +387,39 @@ TEST_F(ProgramMidiIntakeGuiTest, AnUnfinishedSysExLeavesTheProgramListening) {
   };
   for (const Case& c : cases) {
     for (size_t i = 0; i < c.steps.size(); ++i) {
-      mProbe.Send(c.steps[i].send);
+      SendKeys(c.steps[i].send);
       if (c.steps[i].sounding)
         EXPECT_TRUE(SoundingNow()) << c.what << ", step " << i;
       else
         EXPECT_TRUE(SilentSoon()) << c.what << ", step " << i << ": peak " << mLastPeak;
     }
     // Whatever went wrong, the next case starts from silence.
-    mProbe.Send(allNotesOff);
+    SendKeys(allNotesOff);
     ASSERT_TRUE(SilentSoon()) << c.what << "\n" << Log();
   }
-  EXPECT_NE(Log().find("MIDI in[device]: broken system-exclusive message dropped"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("MIDI in[device]: broken system-exclusive message dropped"), std::string::npos)
+      << Log();
+}
+
+TEST_F(ProgramMidiIntakeGuiTest, AnUnfinishedSysExFromAJackClientLeavesTheProgramListening) {
+  StartProgram();
+  if (!HasFatalFailure())
+    PlayUnfinishedSysExCases();
+}
+
+TEST_F(ProgramMidiIntakeGuiTest, AnUnfinishedSysExFromASequencerClientLeavesTheProgramListening) {
+  AlsaKeys keys;
+  if (!keys.Open())
+    GTEST_SKIP() << "no ALSA sequencer";
+  StartProgram(&keys);
+  if (!HasFatalFailure())
+    PlayUnfinishedSysExCases();
 }
 
 TEST_F(ProgramMidiIntakeGuiTest, AThirtySecondFloodLeavesNothingSoundingOnceReleased) {
+  StartProgram();
+  if (HasFatalFailure())
+    return;
   constexpr double kEventsPerSecond = 22500;
   constexpr uint64_t kEvents = uint64_t(kEventsPerSecond * 30);
   mProbe.StartFlood(kEventsPerSecond, kEvents);

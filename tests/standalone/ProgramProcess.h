@@ -30,7 +30,8 @@ inline std::string Slurp(const fs::path& p) {
 class ProgramProcess {
 public:
   explicit ProgramProcess(const fs::path& root) : mRoot(root) {
-    for (const char* d : {"data", "config", "run", "tmp", "home"}) fs::create_directories(root / d);
+    for (const char* d : {"data", "config", "run", "tmp", "home"})
+      fs::create_directories(root / d);
   }
   ~ProgramProcess() { Kill(); }
 
@@ -59,7 +60,8 @@ public:
       for (std::string& assignment : mEnv)
         putenv(assignment.data());
       std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
+      for (auto& a : args)
+        argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(exe.c_str(), argv.data());
       _exit(127);
@@ -80,12 +82,14 @@ public:
     return -1;
   }
   void Signal(int sig) {
-    if (mPid > 0) kill(mPid, sig);
+    if (mPid > 0)
+      kill(mPid, sig);
   }
   bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      if (Slurp(LogPath()).find(text) != std::string::npos) return true;
+      if (Slurp(LogPath()).find(text) != std::string::npos)
+        return true;
       std::this_thread::sleep_for(50ms);
     }
     return false;

@@ -2,12 +2,12 @@
 // parameter, the state chunk, host notifications, automation gestures and the real-time block.
 #pragma once
 
-#include "Keel/Core/MidiByteAssembler.h"
 #include "Keel/Core/ByteChunk.h"
 #include "Keel/Core/HMX/HMX_CIKeelParameters.h"
 #include "Keel/Core/HMX/IKeelHMXView_Interface.h"
 #include "Keel/Core/IKeelAPIBase.h"
 #include "Keel/Core/IKeelProcessor.h"
+#include "Keel/Core/MidiByteAssembler.h"
 #include "Keel/Core/PtrList.h"
 #include "Keel/Core/RingQueue.h"
 #include "Keel/Core/SysExRecord.h"

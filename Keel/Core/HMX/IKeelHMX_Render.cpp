@@ -127,7 +127,9 @@ void IKeelHMX::TakeHostMidi(const HMX_MIDINode& node) {
           ProcessMidiMsg(msg);
           mMidiFromProcessor.Push(msg); // dropped when full
         },
-        [&](std::span<const uint8_t> sysex) { ProcessSysEx(SysExMsg(offset, sysex.data(), int(sysex.size()))); });
+        [&](std::span<const uint8_t> sysex) {
+          ProcessSysEx(SysExMsg(offset, sysex.data(), int(sysex.size())));
+        });
   }
 }
 

@@ -12,7 +12,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Case {
   const char* what;
-  std::vector<Bytes> events; // each fed as one event of the source
+  std::vector<Bytes> events;   // each fed as one event of the source
   std::vector<Bytes> messages; // what comes out, short messages as long as their status implies
   uint32_t broken;
 };
@@ -95,11 +95,12 @@ TEST(MidiByteAssemblerTest, GivesTheMessagesOfEachStreamAndCountsTheBrokenOnes) 
 TEST(MidiByteAssemblerTest, ResetForgetsAnUnfinishedMessageWithoutCountingIt) {
   keel::MidiByteAssembler assembler(keel::MidiWayIn::Host);
   const uint32_t before = keel::BrokenMidiCount(keel::MidiWayIn::Host).load();
-  assembler.TakeEvent(Bytes{0xF0, 1, 2}, [](const keel::MidiMsg&) {}, [](std::span<const uint8_t>) {});
+  assembler.TakeEvent(
+      Bytes{0xF0, 1, 2}, [](const keel::MidiMsg&) {}, [](std::span<const uint8_t>) {});
   assembler.Reset();
   int shorts = 0;
-  assembler.TakeEvent(Bytes{0x90, 1, 2}, [&](const keel::MidiMsg&) { ++shorts; },
-                      [](std::span<const uint8_t>) {});
+  assembler.TakeEvent(
+      Bytes{0x90, 1, 2}, [&](const keel::MidiMsg&) { ++shorts; }, [](std::span<const uint8_t>) {});
   EXPECT_EQ(1, shorts);
   EXPECT_EQ(before, keel::BrokenMidiCount(keel::MidiWayIn::Host).load());
 }
