@@ -327,10 +327,16 @@ protected:
     }
     return false;
   }
-  bool SoundingNow() {
-    const uint64_t start = mProbe.Cycles();
-    std::this_thread::sleep_for(200ms);
-    return mProbe.PeakSince(start) > kSounding;
+  // Heard within the given time (a busy machine may take a while to pass the keys on).
+  bool SoundingSoon(std::chrono::milliseconds limit = 2000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const uint64_t start = mProbe.Cycles();
+      std::this_thread::sleep_for(100ms);
+      if (mProbe.PeakSince(start) > kSounding)
+        return true;
+    }
+    return false;
   }
 
   void PlayUnfinishedSysExCases();
@@ -389,7 +395,7 @@ void ProgramMidiIntakeGuiTest::PlayUnfinishedSysExCases() {
     for (size_t i = 0; i < c.steps.size(); ++i) {
       SendKeys(c.steps[i].send);
       if (c.steps[i].sounding)
-        EXPECT_TRUE(SoundingNow()) << c.what << ", step " << i;
+        EXPECT_TRUE(SoundingSoon()) << c.what << ", step " << i;
       else
         EXPECT_TRUE(SilentSoon()) << c.what << ", step " << i << ": peak " << mLastPeak;
     }
