@@ -1,9 +1,16 @@
-// The dedicated port pair's clients on RtMidi, with the one MIDI API of the process.
+// The dedicated port pair's clients on RtMidi, with the one MIDI API of the process; on a JACK server the
+// input is read through JACK itself (see JackMidiReader).
 #include "library/MidiPortIo.h"
 
+#include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 
+#include <cstring>
+#include <stdexcept>
+
 #include "Keel/Platform/MidiApiChoice.h"
+#include "library/AssembledMessageQueue.h"
+#include "library/JackMidiReader.h"
 
 namespace vlm {
 namespace {
@@ -12,6 +19,8 @@ constexpr const char* kClientName = kMidiClientName;
 // Messages wait in RtMidi's queue between idle ticks; the MKS-80 never sends faster than this drains.
 constexpr unsigned kInputQueueLimit = 100;
 
+// Bytes of the sequencer's events: an unfinished system-exclusive one comes glued to the message after
+// it, which the assembler separates.
 class RtMidiPortIn final : public IMidiPortInClient {
 public:
   RtMidiPortIn() : mMidi(keel::ChosenRtMidiApi(), kClientName, kInputQueueLimit) {
@@ -19,16 +28,77 @@ public:
   }
   unsigned PortCount() override { return mMidi.getPortCount(); }
   std::string PortName(unsigned index) override { return mMidi.getPortName(index); }
-  void OpenPort(unsigned index, const std::string& portName) override { mMidi.openPort(index, portName); }
+  void OpenPort(unsigned index, const std::string& portName) override {
+    mMessages.Clear();
+    mMidi.openPort(index, portName);
+  }
   void ClosePort() override { mMidi.closePort(); }
   bool IsPortOpen() override { return mMidi.isPortOpen(); }
   void GetMessage(std::vector<std::uint8_t>& bytes) override {
-    bytes.clear();
-    mMidi.getMessage(&bytes);
+    while (!mMessages.Pop(bytes)) {
+      mMidi.getMessage(&mEvent);
+      if (mEvent.empty())
+        return;
+      mMessages.TakeEvent(mEvent);
+    }
   }
 
 private:
   RtMidiIn mMidi;
+  AssembledMessageQueue mMessages{keel::MidiWayIn::Mks80Port};
+  std::vector<std::uint8_t> mEvent;
+};
+
+// JACK's events wait in a lock-free byte ring, each as its size and its bytes, until the idle work polls.
+class JackPortIn final : public IMidiPortInClient {
+public:
+  JackPortIn() : mRing(jack_ringbuffer_create(kRingBytes)), mReader(kClientName, &JackPortIn::Take, this) {}
+  unsigned PortCount() override { return mReader.PortCount(); }
+  std::string PortName(unsigned index) override { return mReader.PortName(index); }
+  void OpenPort(unsigned index, const std::string& portName) override {
+    mMessages.Clear();
+    mReader.OpenPort(index, portName);
+  }
+  void ClosePort() override { mReader.ClosePort(); }
+  bool IsPortOpen() override { return mReader.IsPortOpen(); }
+  void GetMessage(std::vector<std::uint8_t>& bytes) override {
+    while (!mMessages.Pop(bytes)) {
+      // An event counts once its bytes are in, not only its size.
+      std::uint32_t size = 0;
+      const size_t waiting = jack_ringbuffer_read_space(mRing.get());
+      if (waiting < sizeof size)
+        return;
+      jack_ringbuffer_peek(mRing.get(), reinterpret_cast<char*>(&size), sizeof size);
+      if (waiting < sizeof size + size)
+        return;
+      jack_ringbuffer_read_advance(mRing.get(), sizeof size);
+      mEvent.resize(size);
+      jack_ringbuffer_read(mRing.get(), reinterpret_cast<char*>(mEvent.data()), size);
+      mMessages.TakeEvent(mEvent);
+    }
+  }
+
+private:
+  // Room for the input queue's 100 messages at their longest.
+  static constexpr size_t kRingBytes = 100 * 520;
+
+  // JACK's process thread: an event that finds no room is dropped whole.
+  static void Take(const std::uint8_t* bytes, size_t size, void* self) {
+    jack_ringbuffer_t* ring = static_cast<JackPortIn*>(self)->mRing.get();
+    const std::uint32_t size32 = std::uint32_t(size);
+    if (jack_ringbuffer_write_space(ring) < sizeof size32 + size)
+      return;
+    jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&size32), sizeof size32);
+    jack_ringbuffer_write(ring, reinterpret_cast<const char*>(bytes), size);
+  }
+
+  struct RingFree {
+    void operator()(jack_ringbuffer_t* ring) const { jack_ringbuffer_free(ring); }
+  };
+  std::unique_ptr<jack_ringbuffer_t, RingFree> mRing;
+  AssembledMessageQueue mMessages{keel::MidiWayIn::Mks80Port};
+  std::vector<std::uint8_t> mEvent;
+  JackMidiReader mReader; // last: its client stops before the ring goes
 };
 
 class RtMidiPortOut final : public IMidiPortOutClient {
@@ -47,7 +117,11 @@ private:
 
 class RtMidiPortBackend final : public IMidiPortBackend {
 public:
-  std::unique_ptr<IMidiPortInClient> CreateInput() override { return std::make_unique<RtMidiPortIn>(); }
+  std::unique_ptr<IMidiPortInClient> CreateInput() override {
+    if (keel::ChosenRtMidiApi() == RtMidi::UNIX_JACK)
+      return std::make_unique<JackPortIn>();
+    return std::make_unique<RtMidiPortIn>();
+  }
   std::unique_ptr<IMidiPortOutClient> CreateOutput() override { return std::make_unique<RtMidiPortOut>(); }
 };
 

@@ -1,5 +1,6 @@
 // The processor's idle work on every UI tick, after the framework has passed its queues to the page.
 #include "processor/Velmora.h"
+#include "processor/midi/BrokenMidiLog.h"
 
 void Velmora::OnIdle() {
   // 1. After a state restore the page sees every value again; none of it goes to the MKS-80.
@@ -9,6 +10,8 @@ void Velmora::OnIdle() {
   // 3. What the MKS-80 sent: the dedicated input, else the host's input.
   DrainDirectMidiInput();
   HostSysExFallback();
+  // Broken messages of any way in, once per burst.
+  vlm::LogBrokenMidiBursts(std::chrono::steady_clock::now());
   // 4. Its parameter changes, applied without echo.
   ApplyParamChangesFromMks80();
   // 5.-6. Controller echoes to the page, then learn notices become assignments.

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,8 +30,9 @@ public:
       : mClient(jack_client_open(clientName, JackNoStartServer, nullptr)) {
     if (!mClient)
       return;
-    jack_port_register(mClient, outputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    mOutputPort = jack_port_register(mClient, outputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_port_register(mClient, inputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(mClient, &MidiPeer::Process, this);
     mActive = jack_activate(mClient) == 0;
     mOutput = std::string(jack_get_client_name(mClient)) + ":" + outputPort;
     mInput = std::string(jack_get_client_name(mClient)) + ":" + inputPort;
@@ -48,8 +52,31 @@ public:
   const std::string& Output() const { return mOutput; } // a source the program may read from
   const std::string& Input() const { return mInput; }   // a destination the program may send to
 
+  // Events for the output, each one JACK event, all in the next cycle.
+  void Send(const std::vector<std::vector<uint8_t>>& events) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mOutgoing.insert(mOutgoing.end(), events.begin(), events.end());
+  }
+
 private:
+  static int Process(jack_nframes_t frames, void* self) {
+    auto* peer = static_cast<MidiPeer*>(self);
+    void* buffer = jack_port_get_buffer(peer->mOutputPort, frames);
+    jack_midi_clear_buffer(buffer);
+    // The test thread holds the lock only briefly; a real-time client would use a ring.
+    std::unique_lock<std::mutex> lock(peer->mLock, std::try_to_lock);
+    if (lock.owns_lock()) {
+      for (const auto& event : peer->mOutgoing)
+        jack_midi_event_write(buffer, 0, event.data(), event.size());
+      peer->mOutgoing.clear();
+    }
+    return 0;
+  }
+
   jack_client_t* mClient;
+  jack_port_t* mOutputPort = nullptr;
+  std::mutex mLock;
+  std::vector<std::vector<uint8_t>> mOutgoing;
   bool mActive = false;
   std::string mOutput, mInput;
 };

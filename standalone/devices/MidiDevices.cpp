@@ -339,7 +339,9 @@ void MidiDevices::HostMidiInputCallback(double, const std::vector<uint8_t>& byte
   std::lock_guard<std::mutex> lock(InputCallbackMutex());
   auto* devices = static_cast<MidiDevices*>(self);
   if (bytes.empty() || devices->mExiting.load(std::memory_order_acquire)) return;
-  if (bytes.size() < 4) {
+  // A system-exclusive message of any length is one (a short one passed on as thru would leave a lone
+  // F0 on the output).
+  if (bytes.size() < 4 && bytes[0] != 0xF0) {
     keel::MidiMsg msg(0, bytes[0], bytes.size() > 1 ? bytes[1] : 0, bytes.size() > 2 ? bytes[2] : 0);
     devices->mSink.PushDeviceMidi(msg);
   } else if (bytes.size() <= size_t(keel::SysExRecord::kMaxBytes)) {

@@ -1,7 +1,10 @@
-// RtMidi behind the program's MIDI client interface.
+// RtMidi behind the program's MIDI client interface; on a JACK server the inputs are read through JACK
+// itself (see JackMidiReader).
 #include "standalone/devices/MidiBackend.h"
 
 #include "Keel/Platform/MidiApiChoice.h"
+#include "library/JackMidiReader.h"
+#include "standalone/devices/AssembledMidiInput.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -11,36 +14,60 @@ namespace {
 class RtMidiInClient final : public IMidiInClient {
 public:
   RtMidiInClient(const std::string& clientName, unsigned queueLimit)
-      : mIn(keel::ChosenRtMidiApi(), clientName, queueLimit) {}
+      : mIn(keel::ChosenRtMidiApi(), clientName, queueLimit) {
+    // RtMidi filters nothing: the assembler sees every byte, and the filter applies to whole messages.
+    mIn.ignoreTypes(false, false, false);
+    mIn.setCallback(&RtMidiInClient::Forward, this);
+  }
 
   unsigned PortCount() override { return mIn.getPortCount(); }
   std::string PortName(unsigned index) override { return mIn.getPortName(index); }
   void OpenPort(unsigned index, const std::string& portName) override { mIn.openPort(index, portName); }
   void ClosePort() override { mIn.closePort(); }
   void SetCallback(MidiInputCallback callback, void* userData) override {
-    mCallback = callback;
-    mUserData = userData;
-    mIn.setCallback(&RtMidiInClient::Forward, this);
+    mAssembled.SetCallback(callback, userData);
   }
-  void CancelCallback() override { mIn.cancelCallback(); }
+  void CancelCallback() override { mAssembled.CancelCallback(); }
   void IgnoreTypes(bool sysex, bool timing, bool activeSensing) override {
-    mIn.ignoreTypes(sysex, timing, activeSensing);
+    mAssembled.IgnoreTypes(sysex, timing, activeSensing);
   }
 
 private:
-  static void Forward(double timeStamp, std::vector<unsigned char>* bytes, void* self) {
-    auto* client = static_cast<RtMidiInClient*>(self);
-    if (!bytes || !client->mCallback) return;
-    try {
-      client->mCallback(timeStamp, *bytes, client->mUserData);
-    } catch (...) {
-      // Nothing may unwind into the back end's thread.
-    }
+  // The sequencer hands over decoded events, an unfinished system-exclusive one glued to the message
+  // after it; the assembler separates them.
+  static void Forward(double, std::vector<unsigned char>* bytes, void* self) {
+    if (bytes)
+      static_cast<RtMidiInClient*>(self)->mAssembled.TakeEvent(*bytes);
   }
 
+  AssembledMidiInput mAssembled;
   RtMidiIn mIn;
-  MidiInputCallback mCallback = nullptr;
-  void* mUserData = nullptr;
+};
+
+class JackMidiInClient final : public IMidiInClient {
+public:
+  explicit JackMidiInClient(const std::string& clientName)
+      : mReader(clientName, &JackMidiInClient::Take, this) {}
+
+  unsigned PortCount() override { return mReader.PortCount(); }
+  std::string PortName(unsigned index) override { return mReader.PortName(index); }
+  void OpenPort(unsigned index, const std::string& portName) override { mReader.OpenPort(index, portName); }
+  void ClosePort() override { mReader.ClosePort(); }
+  void SetCallback(MidiInputCallback callback, void* userData) override {
+    mAssembled.SetCallback(callback, userData);
+  }
+  void CancelCallback() override { mAssembled.CancelCallback(); }
+  void IgnoreTypes(bool sysex, bool timing, bool activeSensing) override {
+    mAssembled.IgnoreTypes(sysex, timing, activeSensing);
+  }
+
+private:
+  static void Take(const uint8_t* bytes, size_t size, void* self) {
+    static_cast<JackMidiInClient*>(self)->mAssembled.TakeEvent({bytes, size});
+  }
+
+  AssembledMidiInput mAssembled;
+  JackMidiReader mReader; // last: its process callback stops before the assembler goes
 };
 
 class RtMidiOutClient final : public IMidiOutClient {
@@ -61,6 +88,8 @@ private:
 class RtMidiBackend final : public IMidiBackend {
 public:
   std::unique_ptr<IMidiInClient> CreateInput(const std::string& clientName, unsigned queueLimit) override {
+    if (UsesJack())
+      return std::make_unique<JackMidiInClient>(clientName);
     return std::make_unique<RtMidiInClient>(clientName, queueLimit);
   }
   std::unique_ptr<IMidiOutClient> CreateOutput(const std::string& clientName) override {
@@ -71,6 +100,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<IMidiBackend> CreateRtMidiBackend() { return std::make_unique<RtMidiBackend>(); }
+std::unique_ptr<IMidiBackend> CreateRtMidiBackend() {
+  return std::make_unique<RtMidiBackend>();
+}
 
 } // namespace vlm

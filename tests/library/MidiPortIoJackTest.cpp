@@ -1,14 +1,18 @@
 // The MKS-80 port pair on a real JACK server: the program's own ports (its device ports, another
-// MKS-80 connection) are never listed, opened or found by name; its clients carry the program's name.
+// MKS-80 connection) are never listed, opened or found by name; its clients carry the program's name; a
+// broken system-exclusive message leaves the input listening.
 #include "library/MidiPortIo.h"
 
+#include "BrokenSysExCases.h"
 #include "JackMidiPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,6 +57,31 @@ TEST(MidiPortIoJack, OwnPortsAreLeftOutOfTheListsAndNeverOpened) {
     }
     EXPECT_FALSE(second.IsInOpen());
     EXPECT_FALSE(second.IsOutOpen());
+  }
+}
+
+TEST(MidiPortIoJack, ABrokenSysExLeavesTheInputListening) {
+  setenv("VELMORA_MIDI_API", "jack", 1);
+  jacktest::MidiPeer mks("vlmbroken", "from-mks", "to-mks");
+  if (!mks.Opened())
+    GTEST_SKIP() << "no JACK server";
+  ASSERT_TRUE(mks.Active());
+  vlm::MidiPortIo port;
+  ASSERT_TRUE(port.OpenIn(mks.Output()));
+  for (const brokensysex::Case& c : brokensysex::Cases()) {
+    mks.Send(c.events);
+    std::vector<brokensysex::Bytes> got;
+    std::vector<std::uint8_t> bytes;
+    for (int tick = 0; tick < 100 && got.size() < c.through.size(); ++tick) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      while (port.PollIn(bytes))
+        got.push_back(bytes);
+    }
+    // Anything late would show here too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    while (port.PollIn(bytes))
+      got.push_back(bytes);
+    EXPECT_EQ(c.through, got) << c.what;
   }
 }
 

@@ -1,5 +1,6 @@
 // The built module as a host loads it: dlopen, the seven exports, the real processor behind them, and a
 // real dlclose. Each case drives the module through the host program's own parts.
+#include "../BrokenSysExCases.h"
 #include "LoadedModule.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,52 @@ TEST_F(HMXModuleHostTest, PacketisedSysExReachesTheMks80Receiver) {
   instance->Render({packets[1]});
   RunMainLoop(std::chrono::milliseconds(200));
   EXPECT_NE(ReadFile(LogPath()).find("first sysex accepted from host MIDI in (6 bytes)"), std::string::npos);
+}
+
+// The messages of a host's packets: short ones as long as each packet says, system-exclusive ones
+// gathered from F0 to F7.
+std::vector<brokensysex::Bytes> MessagesOf(const std::vector<HMX_MIDIPacket>& packets) {
+  std::vector<brokensysex::Bytes> messages;
+  bool inSysEx = false;
+  for (const HMX_MIDIPacket& p : packets) {
+    if (p.data[0] == 0xF0 || inSysEx) {
+      if (!inSysEx)
+        messages.emplace_back();
+      messages.back().insert(messages.back().end(), p.data, p.data + p.length);
+      inSysEx = messages.back().back() != 0xF7;
+    } else {
+      messages.emplace_back(p.data, p.data + p.length);
+    }
+  }
+  return messages;
+}
+
+TEST_F(HMXModuleHostTest, ABrokenSysExFromTheHostLeavesTheInstanceListening) {
+  // What comes back to the host: short messages as MIDI thru, and for the MKS-80's "want to send a
+  // file" the instrument's answer (acknowledged, or refused when its queue is full).
+  const auto isAnswer = [](const brokensysex::Bytes& m) {
+    return m.size() == 6 && m[0] == 0xF0 && m[1] == 0x41 && (m[2] == 0x43 || m[2] == 0x4F) && m[5] == 0xF7;
+  };
+  for (const brokensysex::Case& c : brokensysex::Cases()) {
+    instance->ClearMidiOut();
+    std::vector<HMX_MIDIPacket> packets;
+    for (const brokensysex::Bytes& event : c.events) {
+      const std::vector<HMX_MIDIPacket> eventPackets = SysExPackets(event);
+      packets.insert(packets.end(), eventPackets.begin(), eventPackets.end());
+    }
+    instance->Render(packets);
+    RunMainLoop(std::chrono::milliseconds(100));
+    instance->Render({});
+    const std::vector<brokensysex::Bytes> out = MessagesOf(instance->MidiOut());
+    ASSERT_EQ(c.through.size(), out.size()) << c.what;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (c.through[i] == brokensysex::kWsf) {
+        EXPECT_TRUE(isAnswer(out[i])) << c.what << ": message " << i;
+      } else {
+        EXPECT_EQ(c.through[i], out[i]) << c.what << ": message " << i;
+      }
+    }
+  }
 }
 
 TEST_F(HMXModuleHostTest, RenderAfterTeardownDoesNothing) {

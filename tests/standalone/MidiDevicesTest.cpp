@@ -105,6 +105,7 @@ TEST_F(MidiDevicesTest, CallbackQueuesShortMessagesAndSysexUpTo512Bytes) {
   auto feed = [&](std::vector<uint8_t> bytes) { MidiDevices::HostMidiInputCallback(0.0, bytes, &midi); };
   feed({0x90, 60, 100});
   feed({0xC1, 7});
+  feed({0xF0, 0x7D, 0xF7}); // as short as it is, still a system-exclusive message
   feed(std::vector<uint8_t>(512, 0x41));
   feed(std::vector<uint8_t>(600, 0x41));
   feed({});
@@ -113,7 +114,7 @@ TEST_F(MidiDevicesTest, CallbackQueuesShortMessagesAndSysexUpTo512Bytes) {
   EXPECT_EQ(sink.midi[0].data2, 100);
   EXPECT_EQ(sink.midi[1].data1, 7);
   EXPECT_EQ(sink.midi[1].data2, 0);
-  EXPECT_EQ(sink.sysexSizes, (std::vector<int>{512}));
+  EXPECT_EQ(sink.sysexSizes, (std::vector<int>{3, 512}));
   midi.SetExiting();
   feed({0x90, 61, 100});
   EXPECT_EQ(sink.midi.size(), 2u);

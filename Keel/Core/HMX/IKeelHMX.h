@@ -7,6 +7,7 @@
 #include "Keel/Core/HMX/IKeelHMXView_Interface.h"
 #include "Keel/Core/IKeelAPIBase.h"
 #include "Keel/Core/IKeelProcessor.h"
+#include "Keel/Core/MidiByteAssembler.h"
 #include "Keel/Core/PtrList.h"
 #include "Keel/Core/RingQueue.h"
 #include "Keel/Core/SysExRecord.h"
@@ -87,7 +88,6 @@ private:
   uint32_t StateChunkID() const { return uint32_t(GetUniqueID()); }
   void OnUITick();
   void TakeHostMidi(const HMX_MIDINode& node);
-  void TakeHostSysExBytes(const uint8_t* bytes, int count, int offset);
   TimeInfo ReadTransport() const;
   void RenderSlices(float** inputs, int inputCount, float** outputs, int frames, bool bypassed,
                     const TimeInfo& time);
@@ -104,11 +104,8 @@ private:
   int mMainInputChannels = 0;
   HeapString mTrackName;
 
-  // A system-exclusive message from the host, gathered from its packets until F7.
-  std::array<uint8_t, SysExRecord::kMaxBytes> mHostSysEx{};
-  int mHostSysExSize = 0;
-  bool mInHostSysEx = false;
-  bool mHostSysExTooLong = false;
+  // The host's packets as whole messages; a system-exclusive one is gathered across packets.
+  MidiByteAssembler mHostBytes{MidiWayIn::Host};
 
   RingQueue<SysExRecord> mSysExToHost{kSysExToHostCapacity + 1};
   std::atomic<bool> mRestoreRefreshPending{false};

@@ -12,9 +12,6 @@ namespace keel {
 
 namespace {
 constexpr int kMaxSliceChannels = 16;
-constexpr uint8_t kSysExStart = 0xF0;
-constexpr uint8_t kSysExEnd = 0xF7;
-constexpr uint8_t kFirstRealTime = 0xF8;
 
 int ChannelsOf(HMX_VController* controller, bool input) {
   int32_t format = 0;
@@ -120,53 +117,19 @@ void IKeelHMX::RenderSlices(float** inputs, int inputCount, float** outputs, int
 void IKeelHMX::TakeHostMidi(const HMX_MIDINode& node) {
   for (int32_t i = 0; i < node.bufferCount; ++i) {
     const HMX_MIDIPacket& packet = node.buffer[i];
-    const int length = std::min<int>(int(packet.length), 4);
-    if (length <= 0)
-      continue;
-    const uint8_t status = packet.data[0];
-    // A packet continues a system-exclusive message unless it starts a message of another kind.
-    const bool startsOther =
-        status >= 0x80 && status != kSysExStart && status != kSysExEnd && status < kFirstRealTime;
-    if (status == kSysExStart || (mInHostSysEx && !startsOther && status < kFirstRealTime)) {
-      TakeHostSysExBytes(packet.data, length, int(packet.timestamp));
-      continue;
-    }
-    if (startsOther)
-      mInHostSysEx = false; // an unfinished system-exclusive message is abandoned
-    // Each message as long as the packet says; the bytes after it are not the message's.
-    const MidiMsg msg(int(packet.timestamp), status, length > 1 ? packet.data[1] : 0,
-                      length > 2 ? packet.data[2] : 0);
-    ProcessMidiMsg(msg);
-    mMidiFromProcessor.Push(msg); // dropped when full
-  }
-}
-
-void IKeelHMX::TakeHostSysExBytes(const uint8_t* bytes, int count, int offset) {
-  for (int i = 0; i < count; ++i) {
-    const uint8_t byte = bytes[i];
-    if (byte >= kFirstRealTime) {
-      // Real-time bytes may come between a message's bytes; they are messages of their own.
-      const MidiMsg msg(offset, byte);
-      ProcessMidiMsg(msg);
-      mMidiFromProcessor.Push(msg);
-      continue;
-    }
-    if (byte == kSysExStart) {
-      mInHostSysEx = true;
-      mHostSysExSize = 0;
-      mHostSysExTooLong = false;
-    } else if (!mInHostSysEx) {
-      continue; // bytes after a message's end up to the packet's length
-    }
-    if (mHostSysExSize < int(mHostSysEx.size()))
-      mHostSysEx[size_t(mHostSysExSize++)] = byte;
-    else
-      mHostSysExTooLong = true;
-    if (byte == kSysExEnd) {
-      mInHostSysEx = false;
-      if (!mHostSysExTooLong)
-        ProcessSysEx(SysExMsg(offset, mHostSysEx.data(), mHostSysExSize));
-    }
+    // Each packet as long as it says; the bytes after that are not the message's.
+    const int length = std::clamp<int>(int(packet.length), 0, 4);
+    const int offset = int(packet.timestamp);
+    mHostBytes.TakeEvent(
+        std::span<const uint8_t>(packet.data, size_t(length)),
+        [&](const MidiMsg& taken) {
+          const MidiMsg msg(offset, taken.status, taken.data1, taken.data2);
+          ProcessMidiMsg(msg);
+          mMidiFromProcessor.Push(msg); // dropped when full
+        },
+        [&](std::span<const uint8_t> sysex) {
+          ProcessSysEx(SysExMsg(offset, sysex.data(), int(sysex.size())));
+        });
   }
 }
 

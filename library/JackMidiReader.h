@@ -1,0 +1,46 @@
+// One MIDI input read through the JACK API itself. RtMidi's JACK input keeps every byte after an
+// unfinished system-exclusive message until an F7 comes, which may be never, so the program's inputs
+// on a JACK server take the server's events as they are and assemble them with their own rule.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
+
+namespace vlm {
+
+// Threads: construction, listing, open, close and destruction on one thread (the UI thread); the
+// event handler on JACK's process thread, where it must neither block for long nor allocate.
+class JackMidiReader {
+public:
+  // The bytes of one event of the open port.
+  using EventHandler = void (*)(const uint8_t* bytes, size_t size, void* user);
+
+  // A client of the running server (none is started); throws std::runtime_error without one.
+  JackMidiReader(const std::string& clientName, EventHandler handler, void* user);
+  ~JackMidiReader();
+  JackMidiReader(const JackMidiReader&) = delete;
+  JackMidiReader& operator=(const JackMidiReader&) = delete;
+
+  // The server's MIDI sources ("client:port"), in the server's order.
+  unsigned PortCount();
+  std::string PortName(unsigned index); // throws std::out_of_range for an index beyond the count
+  // Registers an input of that name and connects the source at index to it; throws on failure.
+  void OpenPort(unsigned index, const std::string& portName);
+  void ClosePort();
+  bool IsPortOpen() const { return mPort.load(std::memory_order_acquire) != nullptr; }
+
+private:
+  static int Process(uint32_t frames, void* self);
+
+  jack_client_t* mClient = nullptr;
+  std::atomic<jack_port_t*> mPort{nullptr};
+  EventHandler mHandler;
+  void* mUser;
+};
+
+} // namespace vlm

@@ -1,0 +1,45 @@
+// Broken MIDI messages reach the log once per burst: the first at once, the burst's count when it ends.
+#include "processor/midi/BrokenMidiLog.h"
+
+#include "Keel/Core/MidiByteAssembler.h"
+#include "processor/SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+settingstest::ProcessFolders folders;
+
+TEST(BrokenMidiLogTest, EachBurstIsLoggedOnceWhateverItsLength) {
+  std::atomic<uint32_t>& broken = keel::BrokenMidiCount(keel::MidiWayIn::Mks80Port);
+  auto now = std::chrono::steady_clock::time_point() + 1h;
+  vlm::LogBrokenMidiBursts(now); // whatever came before this test is its own burst
+  now += 2s;
+  vlm::LogBrokenMidiBursts(now);
+  const std::string before = settingstest::LogText();
+  const auto linesSince = [&](const std::string& what) {
+    return settingstest::Count(settingstest::LogText().substr(before.size()), what);
+  };
+  // A burst of 300 broken messages over 300 ticks of 20 ms.
+  for (int tick = 0; tick < 300; ++tick) {
+    broken.fetch_add(1);
+    now += 20ms;
+    vlm::LogBrokenMidiBursts(now);
+  }
+  EXPECT_EQ(1, linesSince("MIDI in[MKS-80 port]: broken system-exclusive message dropped"));
+  EXPECT_EQ(0, linesSince("in that burst"));
+  now += 1s;
+  vlm::LogBrokenMidiBursts(now);
+  EXPECT_EQ(1, linesSince("MIDI in[MKS-80 port]: 300 broken message(s) dropped in that burst"));
+  // A later one is a burst of its own.
+  broken.fetch_add(2);
+  vlm::LogBrokenMidiBursts(now += 20ms);
+  vlm::LogBrokenMidiBursts(now += 2s);
+  EXPECT_EQ(2, linesSince("MIDI in[MKS-80 port]: broken system-exclusive message dropped"));
+  EXPECT_EQ(1, linesSince("MIDI in[MKS-80 port]: 2 broken message(s) dropped in that burst"));
+  EXPECT_EQ(0, linesSince("MIDI in[device]")) << "the other ways in had nothing broken";
+}
+
+} // namespace

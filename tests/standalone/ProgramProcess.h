@@ -1,0 +1,121 @@
+// The real program started as a child process in a fresh per-user environment, for the tests that
+// drive it from outside.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace programtest {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One start of the program in a fresh per-user environment.
+class ProgramProcess {
+public:
+  explicit ProgramProcess(const fs::path& root) : mRoot(root) {
+    for (const char* d : {"data", "config", "run", "tmp", "home"})
+      fs::create_directories(root / d);
+  }
+  ~ProgramProcess() { Kill(); }
+
+  fs::path Root() const { return mRoot; }
+  fs::path LogPath() const { return mRoot / "tmp" / "velmora.log"; }
+  void WriteSettings(const std::string& text) {
+    fs::create_directories(mRoot / "data" / "Velmora");
+    std::ofstream(mRoot / "data" / "Velmora" / "settings.ini") << text;
+  }
+
+  // Extra environment for the next start, as NAME=value.
+  void SetEnv(std::string assignment) { mEnv.push_back(std::move(assignment)); }
+  void Start(std::vector<std::string> args, const char* midiApi = "jack") {
+    const char* binDir = std::getenv("VLM_BINARY_DIR");
+    const std::string exe = std::string(binDir ? binDir : ".") + "/standalone/Velmora";
+    mPid = fork();
+    if (mPid == 0) {
+      setenv("HOME", (mRoot / "home").c_str(), 1);
+      setenv("XDG_DATA_HOME", (mRoot / "data").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (mRoot / "config").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (mRoot / "run").c_str(), 1);
+      setenv("TMPDIR", (mRoot / "tmp").c_str(), 1);
+      unsetenv("TEMP");
+      unsetenv("TMP");
+      setenv("VELMORA_MIDI_API", midiApi, 1);
+      for (std::string& assignment : mEnv)
+        putenv(assignment.data());
+      std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+      for (auto& a : args)
+        argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  // Exit code, or -1 when it did not end in time (then it is killed).
+  int Wait(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (mPid > 0 && std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(mPid, &status, WNOHANG) == mPid) {
+        mPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    Kill();
+    return -1;
+  }
+  void Signal(int sig) {
+    if (mPid > 0)
+      kill(mPid, sig);
+  }
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Slurp(LogPath()).find(text) != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+private:
+  void Kill() {
+    if (mPid > 0) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, nullptr, 0);
+      mPid = -1;
+    }
+  }
+  fs::path mRoot;
+  pid_t mPid = -1;
+  std::vector<std::string> mEnv;
+};
+
+template <typename F> bool WaitUntil(F&& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done())
+      return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+} // namespace programtest
