@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/arp/NoteEvent.h"
-#include "engine/fx/EffectBase.h"
+#include "engine/effect/EffectBase.h"
 
 namespace vlm::dsp {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/fx/EffectMath.h"
+#include "engine/effect/EffectMath.h"
 
 namespace vlm::dsp {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/arp/Arpeggiator.h"
-#include "engine/fx/EffectBase.h"
+#include "engine/effect/EffectBase.h"
 #include "engine/fx/dynamics/Compressor.h"
 #include "engine/fx/dynamics/Delay.h"
 #include "engine/fx/dynamics/Distortion.h"

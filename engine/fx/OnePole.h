@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/fx/EffectMath.h"
+#include "engine/effect/EffectMath.h"
 #include "engine/fx/dynamics/FlushTiny.h"
 
 namespace vlm::dsp {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/fx/EffectMath.h"
+#include "engine/effect/EffectMath.h"
 
 namespace vlm::dsp {
 

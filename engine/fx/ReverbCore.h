@@ -2,7 +2,7 @@
 // and the decay, damping and diffusion settings they share.
 #pragma once
 
-#include "engine/fx/EffectBase.h"
+#include "engine/effect/EffectBase.h"
 
 namespace vlm::dsp {
 

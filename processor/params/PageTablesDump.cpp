@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/EParams.h"
-#include "engine/fx/EffectKnobs.h"
+#include "engine/effect/EffectKnobs.h"
 
 namespace vlm {
 namespace {

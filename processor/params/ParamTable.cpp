@@ -1,7 +1,7 @@
 // The parameter rows: one place for every name, range, default, step, label, unit, flag, shape and item text.
 #include "processor/params/ParamTable.h"
 
-#include "engine/fx/EffectKnobs.h"
+#include "engine/effect/EffectKnobs.h"
 #include "engine/lfo/LfoSyncDivision.h"
 
 #include <array>

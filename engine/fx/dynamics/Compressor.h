@@ -1,7 +1,7 @@
 // Feed-forward stereo-linked compressor with four characters ("Clean", "Opto", "FET", "Vari-Mu").
 #pragma once
 
-#include "engine/fx/EffectBase.h"
+#include "engine/effect/EffectBase.h"
 
 namespace vlm::dsp {
 

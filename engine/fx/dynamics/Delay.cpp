@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/fx/EffectKnobs.h"
-#include "engine/fx/EffectMath.h"
-#include "engine/fx/NoteDivision.h"
+#include "engine/effect/EffectKnobs.h"
+#include "engine/effect/EffectMath.h"
+#include "engine/effect/NoteDivision.h"
 #include "engine/fx/OnePole.h"
 
 namespace vlm::dsp {

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
+#include "engine/effect/EffectBase.h"
 #include "engine/fx/DelayLine.h"
-#include "engine/fx/EffectBase.h"
 #include "engine/fx/EqualPowerMix.h"
 
 namespace vlm::dsp {

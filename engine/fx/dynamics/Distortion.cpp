@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/effect/EffectKnobs.h"
+#include "engine/effect/EffectMath.h"
 #include "engine/filter/FastTanh.h"
-#include "engine/fx/EffectKnobs.h"
-#include "engine/fx/EffectMath.h"
 
 namespace vlm::dsp {
 

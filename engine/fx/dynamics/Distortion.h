@@ -1,7 +1,7 @@
 // Memoryless waveshaper with five curves; it keeps no state, so it has no Prepare and no Reset.
 #pragma once
 
-#include "engine/fx/EffectBase.h"
+#include "engine/effect/EffectBase.h"
 
 namespace vlm::dsp {
 

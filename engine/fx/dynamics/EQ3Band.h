@@ -1,7 +1,7 @@
 // Three-band equalizer: low shelf (three sections), mid peak, high shelf (three sections).
 #pragma once
 
-#include "engine/fx/EffectBase.h"
+#include "engine/effect/EffectBase.h"
 
 namespace vlm::dsp {
 

@@ -1,8 +1,8 @@
 // One to four detuned chorus voices with a filtered, saturated feedback path.
 #pragma once
 
+#include "engine/effect/EffectBase.h"
 #include "engine/fx/DelayLine.h"
-#include "engine/fx/EffectBase.h"
 #include "engine/fx/modulation/FeedbackFilter.h"
 
 namespace vlm::dsp {

@@ -1,8 +1,8 @@
 // Cubic-interpolated stereo flanger with an optional through-zero reference.
 #pragma once
 
+#include "engine/effect/EffectBase.h"
 #include "engine/fx/DelayLine.h"
-#include "engine/fx/EffectBase.h"
 #include "engine/fx/modulation/FeedbackFilter.h"
 #include "engine/fx/modulation/StereoLfo.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/fx/EffectMath.h"
+#include "engine/effect/EffectMath.h"
 #include "engine/fx/OnePole.h"
 
 namespace vlm::dsp {

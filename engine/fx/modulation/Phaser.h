@@ -1,7 +1,7 @@
 // Stereo phaser: two chains of second-order allpass sections with filtered feedback.
 #pragma once
 
-#include "engine/fx/EffectBase.h"
+#include "engine/effect/EffectBase.h"
 #include "engine/fx/modulation/FeedbackFilter.h"
 #include "engine/fx/modulation/StereoLfo.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/fx/EffectKnobs.h"
+#include "engine/effect/EffectKnobs.h"
 #include "engine/fx/modulation/ModulationMath.h"
 
 namespace vlm::dsp {

@@ -1,8 +1,8 @@
 // Two pitch-shifting voices (crossfaded twin taps) around a modulated delay.
 #pragma once
 
+#include "engine/effect/EffectBase.h"
 #include "engine/fx/DelayLine.h"
-#include "engine/fx/EffectBase.h"
 #include "engine/fx/EqualPowerMix.h"
 
 namespace vlm::dsp {

@@ -1,8 +1,8 @@
 // Companded stereo chorus with the dry signal always present.
 #pragma once
 
+#include "engine/effect/EffectBase.h"
 #include "engine/fx/DelayLine.h"
-#include "engine/fx/EffectBase.h"
 
 namespace vlm::dsp {
 

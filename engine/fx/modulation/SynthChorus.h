@@ -1,8 +1,8 @@
 // Two modulated delays of the mono sum, voiced after two classic ensemble choruses ("60", "106").
 #pragma once
 
+#include "engine/effect/EffectBase.h"
 #include "engine/fx/DelayLine.h"
-#include "engine/fx/EffectBase.h"
 
 namespace vlm::dsp {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/fx/EffectKnobs.h"
-#include "engine/fx/EffectMath.h"
+#include "engine/effect/EffectKnobs.h"
+#include "engine/effect/EffectMath.h"
 #include "engine/fx/OnePole.h"
 
 namespace vlm::dsp {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/effect/EffectBase.h"
 #include "engine/fx/DelayLine.h"
-#include "engine/fx/EffectBase.h"
 #include "engine/fx/EqualPowerMix.h"
 #include "engine/fx/reverb/HallCore.h"
 #include "engine/fx/reverb/PlateCore.h"

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "engine/effect/EffectMath.h"
 #include "engine/fx/DelayLine.h"
-#include "engine/fx/EffectMath.h"
 #include "engine/fx/OnePole.h"
 #include "engine/fx/dynamics/FlushTiny.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "engine/fx/EffectKnobs.h"
+#include "engine/effect/EffectKnobs.h"
 
 using namespace vlm::dsp;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/fx/EffectBase.h"
+#include "engine/effect/EffectBase.h"
 
 namespace vlm::dsp::test {
 

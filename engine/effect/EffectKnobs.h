@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/fx/EffectBase.h"
-#include "engine/fx/EffectMath.h"
-#include "engine/fx/NoteDivision.h"
+#include "engine/effect/EffectBase.h"
+#include "engine/effect/EffectMath.h"
+#include "engine/effect/NoteDivision.h"
 
 namespace vlm::dsp {
 
