@@ -8,6 +8,7 @@
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/NoteDivision.h"
 #include "engine/fx/OnePole.h"
+#include "engine/fx/TailKnobs.h"
 
 namespace vlm::dsp {
 
@@ -19,6 +20,9 @@ constexpr std::size_t kMinLineLength = 64;
 // Time changes fade between the old and the new read position over 20 ms.
 constexpr double kCrossfadeSeconds = 0.02;
 constexpr double kDefaultTempo = 120.0;
+// Tone, width and mix.
+constexpr TailKnobs kTailKnobs{[](double v) noexcept { return KnobValue(kDelayTone, v); }, ToneCoefFor,
+                               kDelayWidth, 1.0, kDelayMix};
 
 } // namespace
 
@@ -66,6 +70,8 @@ void Delay::UpdateTime(bool crossfade) noexcept {
 
 void Delay::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
+  if (SetTailKnob(kTailKnobs, index, v, mSampleRate, {mToneHz, mToneCoef, mWidth, mMix}))
+    return;
   switch (index) {
   case 0:
     mMode = KnobItem(kDelayMode, v);
@@ -86,16 +92,6 @@ void Delay::SetParameter(int index, double value) noexcept {
     break;
   case 4:
     mFeedback = KnobShare(kDelayFeedback, v);
-    break;
-  case 5:
-    mToneHz = KnobValue(kDelayTone, v);
-    mToneCoef = ToneCoefFor(mToneHz, mSampleRate);
-    break;
-  case 6:
-    mWidth = KnobShare(kDelayWidth, v);
-    break;
-  case 7:
-    mMix.Set(KnobShare(kDelayMix, v));
     break;
   default:
     break;

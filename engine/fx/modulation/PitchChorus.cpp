@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/effect/EffectKnobs.h"
+#include "engine/fx/TailKnobs.h"
 #include "engine/fx/modulation/ModulationMath.h"
 
 namespace vlm::dsp {
@@ -26,6 +27,9 @@ constexpr double kFeedbackLowpassHz = 6000.0;
 // The tap window and the interpolation points stay this far inside the line.
 constexpr double kLineMargin = 4096.0 + 16.0;
 constexpr double kDefaultMix = 0.5;
+// Modulation rate, feedback and mix.
+constexpr TailKnobs kTailKnobs{[](double v) noexcept { return KnobValue(kPitchChorusModRate, v); },
+                               PhaseIncrement, kPitchChorusFeedback, kMaxFeedback, kPitchChorusMix};
 
 } // namespace
 
@@ -85,6 +89,8 @@ void PitchChorus::Reset() noexcept {
 
 void PitchChorus::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
+  if (SetTailKnob(kTailKnobs, index, v, mSampleRate, {mRateHz, mLfoIncrement, mFeedback, mMix}))
+    return;
   switch (index) {
   case 0:
   case 1:
@@ -99,16 +105,6 @@ void PitchChorus::SetParameter(int index, double value) noexcept {
   case 4:
     mDepth = KnobShare(kPitchChorusModDepth, v);
     mModSamples = v * kMaxModMs * mSampleRate / 1000.0;
-    break;
-  case 5:
-    mRateHz = KnobValue(kPitchChorusModRate, v);
-    mLfoIncrement = PhaseIncrement(mRateHz, mSampleRate);
-    break;
-  case 6:
-    mFeedback = kMaxFeedback * KnobShare(kPitchChorusFeedback, v);
-    break;
-  case 7:
-    mMix.Set(KnobShare(kPitchChorusMix, v));
     break;
   default:
     break;

@@ -7,6 +7,7 @@
 #include "engine/effect/EffectKnobs.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/fx/OnePole.h"
+#include "engine/fx/TailKnobs.h"
 
 namespace vlm::dsp {
 
@@ -17,6 +18,10 @@ static_assert(std::size(kReverbModeItems) == Reverb::kCores);
 // Keeps the cores' input free of the top octave, which would only make the tail hiss.
 constexpr double kPreLowpassHz = 9000.0;
 constexpr double kCrossfadeSeconds = 0.05;
+// Tone, width and mix. The tone knob shows a share; the tone filter spans 1 to 16 kHz.
+constexpr TailKnobs kTailKnobs{
+    [](double v) noexcept { return 1000.0 * std::pow(16.0, KnobShare(kReverbTone, v)); }, ToneCoefFor,
+    kReverbWidth, 1.0, kReverbMix};
 
 double PreDelayFor(double ms, double rate) noexcept {
   return std::min(kMaxPreDelaySamples, ms * rate / 1000.0);
@@ -62,6 +67,8 @@ void Reverb::Reset() noexcept {
 
 void Reverb::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
+  if (SetTailKnob(kTailKnobs, index, v, mSampleRate, {mToneHz, mToneCoef, mWidth, mMix}))
+    return;
   switch (index) {
   case 0: {
     const int mode = KnobItem(kReverbMode, v);
@@ -106,17 +113,6 @@ void Reverb::SetParameter(int index, double value) noexcept {
     mRoom.SetDiffusion(diffusion);
     break;
   }
-  case 5:
-    // The knob shows a share; the tone filter spans 1 to 16 kHz.
-    mToneHz = 1000.0 * std::pow(16.0, KnobShare(kReverbTone, v));
-    mToneCoef = ToneCoefFor(mToneHz, mSampleRate);
-    break;
-  case 6:
-    mWidth = KnobShare(kReverbWidth, v);
-    break;
-  case 7:
-    mMix.Set(KnobShare(kReverbMix, v));
-    break;
   default:
     break;
   }
