@@ -621,9 +621,9 @@ void TonePart::SetSplitQuadRendering(bool on) noexcept {
 void TonePart::SetDynamicsSensitivity(double amount) noexcept {
   ForEachVoice([amount](Voice& v) {
     v.Env1().SetDynamicsSensitivity(amount);
-    v.Env1Copy().SetDynamicsSensitivity(amount);
+    v.Env1Filter().SetDynamicsSensitivity(amount);
     v.Env2().SetDynamicsSensitivity(amount);
-    v.Env2Copy().SetDynamicsSensitivity(amount);
+    v.Env2Filter().SetDynamicsSensitivity(amount);
   });
 }
 

@@ -74,12 +74,12 @@ int FilterPhaseOf(const Envelope& e) noexcept {
 } // namespace
 
 Voice::Voice() {
-  mEnv1Copy.SetFilterDecayCurve(true);
-  mEnv1Copy.SetOvershoot(true);
-  mEnv1Copy.SetCurvedDecay(true);
-  mEnv2Copy.SetFilterDecayCurve(true);
-  mEnv2Copy.SetOvershoot(true);
-  mEnv2Copy.SetCurvedDecay(true);
+  mEnv1Filter.SetFilterDecayCurve(true);
+  mEnv1Filter.SetOvershoot(true);
+  mEnv1Filter.SetCurvedDecay(true);
+  mEnv2Filter.SetFilterDecayCurve(true);
+  mEnv2Filter.SetOvershoot(true);
+  mEnv2Filter.SetCurvedDecay(true);
   mEnv2.SetAmplifierCurve(true);
   SetVco1Waveform(mVco1Waveform);
   SetVco2Waveform(mVco2Waveform);
@@ -95,16 +95,16 @@ void Voice::Prepare(double sampleRate) noexcept {
   mHpf.Prepare(r);
   mVcf.Prepare(r);
   mEnv1.Prepare(r);
-  mEnv1Copy.SetFilterDecayCurve(true);
-  mEnv1Copy.SetOvershoot(true);
-  mEnv1Copy.SetCurvedDecay(true);
-  mEnv1Copy.Prepare(r);
+  mEnv1Filter.SetFilterDecayCurve(true);
+  mEnv1Filter.SetOvershoot(true);
+  mEnv1Filter.SetCurvedDecay(true);
+  mEnv1Filter.Prepare(r);
   mEnv2.SetAmplifierCurve(true);
   mEnv2.Prepare(r);
-  mEnv2Copy.SetFilterDecayCurve(true);
-  mEnv2Copy.SetOvershoot(true);
-  mEnv2Copy.SetCurvedDecay(true);
-  mEnv2Copy.Prepare(r);
+  mEnv2Filter.SetFilterDecayCurve(true);
+  mEnv2Filter.SetOvershoot(true);
+  mEnv2Filter.SetCurvedDecay(true);
+  mEnv2Filter.Prepare(r);
   mLfoDelay.Prepare(r);
   mCutoff.SetCoefficient(OnePoleCoefficient(r, kSmoothMs));
   mResonance.SetCoefficient(OnePoleCoefficient(r, kSmoothMs));
@@ -126,9 +126,9 @@ void Voice::Reset() noexcept {
   mHpf.Reset();
   mVcf.Reset();
   mEnv1.Reset();
-  mEnv1Copy.Reset();
+  mEnv1Filter.Reset();
   mEnv2.Reset();
-  mEnv2Copy.Reset();
+  mEnv2Filter.Reset();
   mLfoDelay.Reset();
   mCutoff.SnapToTarget();
   mResonance.SnapToTarget();
@@ -359,7 +359,7 @@ void Voice::NoteOn(int note, double velocity, bool legato) noexcept {
   UpdateBaseFrequencies();
 
   const int key = note + 12 * mOctaveShift;
-  for (Envelope* e : {&mEnv1, &mEnv1Copy, &mEnv2, &mEnv2Copy}) {
+  for (Envelope* e : {&mEnv1, &mEnv1Filter, &mEnv2, &mEnv2Filter}) {
     e->SetKey(key);
     e->SetVelocity(mVelocity);
     e->NoteOn(legato);
@@ -391,9 +391,9 @@ void Voice::NoteOn(int note, double velocity, bool legato) noexcept {
 
 void Voice::NoteOff() noexcept {
   mEnv1.NoteOff();
-  mEnv1Copy.NoteOff();
+  mEnv1Filter.NoteOff();
   mEnv2.NoteOff();
-  mEnv2Copy.NoteOff();
+  mEnv2Filter.NoteOff();
 }
 
 // ---- curves --------------------------------------------------------------------------------------
@@ -555,16 +555,16 @@ inline void Voice::ControlEnvelopes(VoiceControl& c) noexcept {
     mEnv1.Advance();
   }
   // Only the filter-envelope copy that the filter reads needs its shaped output.
-  double e1Copy = 0.0;
-  double e2Copy = 0.0;
+  double e1Filter = 0.0;
+  double e2Filter = 0.0;
   if (mVcfEnvSelectEnv2) {
-    mEnv1Copy.Advance();
-    e2Copy = mEnv2Copy.Tick();
+    mEnv1Filter.Advance();
+    e2Filter = mEnv2Filter.Tick();
   } else {
-    e1Copy = mEnv1Copy.Tick();
-    mEnv2Copy.Advance();
+    e1Filter = mEnv1Filter.Tick();
+    mEnv2Filter.Advance();
   }
-  c.filterIn = mVcfEnvSelectEnv2 ? e2Copy : e1Copy;
+  c.filterIn = mVcfEnvSelectEnv2 ? e2Filter : e1Filter;
   c.env1 = e1;
   c.env1Curve = w;
   c.env2 = mEnv2.Tick();
@@ -651,7 +651,7 @@ inline void Voice::ControlPitchAndFilter(double lfo1, double lfo2, VoiceControl&
   c.pitch1 = p1;
 
   // 14. Filter envelope.
-  const Envelope& filterEnv = mVcfEnvSelectEnv2 ? mEnv2Copy : mEnv1Copy;
+  const Envelope& filterEnv = mVcfEnvSelectEnv2 ? mEnv2Filter : mEnv1Filter;
   const int code = FilterPhaseOf(filterEnv);
   const double F = FilterEnvelope(c.filterIn, code);
 

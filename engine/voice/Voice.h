@@ -174,11 +174,13 @@ public:
   void SetDriftAmount(double cents) noexcept { mDriftAmount = cents < 0.0 ? 0.0 : cents; }
   void SeedDrift(int index) noexcept;
 
-  // The processor sets the envelope values on each voice's ENV-1 pair and ENV-2 pair.
+  // The processor sets the envelope values on each voice's ENV-1 and ENV-2 and on their copies that
+  // drive the filter, Env1Filter and Env2Filter (the filter envelope select picks one). ENV-1 drives pitch,
+  // pulse width and cross-modulation, ENV-2 the amplifier.
   Envelope& Env1() noexcept { return mEnv1; }
-  Envelope& Env1Copy() noexcept { return mEnv1Copy; }
+  Envelope& Env1Filter() noexcept { return mEnv1Filter; }
   Envelope& Env2() noexcept { return mEnv2; }
-  Envelope& Env2Copy() noexcept { return mEnv2Copy; }
+  Envelope& Env2Filter() noexcept { return mEnv2Filter; }
   LfoDelay& GetLfoDelay() noexcept { return mLfoDelay; }
   const Vco& Vco1() const noexcept { return mVco1; }
   const Vco& Vco2() const noexcept { return mVco2; }
@@ -238,9 +240,9 @@ private:
   Hpf mHpf;
   Vcf mVcf;
   Envelope mEnv1;
-  Envelope mEnv1Copy;
+  Envelope mEnv1Filter;
   Envelope mEnv2;
-  Envelope mEnv2Copy;
+  Envelope mEnv2Filter;
   LfoDelay mLfoDelay;
   SmoothedValue mCutoff;
   SmoothedValue mResonance;

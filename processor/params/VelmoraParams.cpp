@@ -56,13 +56,13 @@ constexpr std::array<PartSetter, kNumPatchBlockParams + 2> kPatchSetters = {
 template <typename F> void ForEnv1(TonePart& part, F&& f) {
   for (int i = 0; i < TonePart::kVoiceCount; ++i) {
     f(part.GetVoice(i).Env1());
-    f(part.GetVoice(i).Env1Copy());
+    f(part.GetVoice(i).Env1Filter());
   }
 }
 template <typename F> void ForEnv2(TonePart& part, F&& f) {
   for (int i = 0; i < TonePart::kVoiceCount; ++i) {
     f(part.GetVoice(i).Env2());
-    f(part.GetVoice(i).Env2Copy());
+    f(part.GetVoice(i).Env2Filter());
   }
 }
 template <typename F> void ForAllEnvelopes(TonePart& part, F&& f) {
@@ -101,7 +101,7 @@ constexpr std::array<PartSetter, kNumToneParams + 2> kToneSetters = {
       const double filterAttack = a * 1.4 * Env1FilterAttackFactor(x);
       for (int i = 0; i < TonePart::kVoiceCount; ++i) {
         p.GetVoice(i).Env1().SetAttack(a);
-        p.GetVoice(i).Env1Copy().SetAttack(filterAttack);
+        p.GetVoice(i).Env1Filter().SetAttack(filterAttack);
       }
     },
     [](TonePart& p, double x, double, int) { // ENV1 Decay

@@ -187,7 +187,7 @@ TEST_F(VoiceTest, VoiceEndsInTheSampleWhereEnv2BecomesIdle) {
 }
 
 TEST_F(VoiceTest, RetriggerContinuesAmplifierGainAndFilterEnvelope) {
-  for (Envelope* e : {&voice->Env1Copy(), &voice->Env2()}) {
+  for (Envelope* e : {&voice->Env1Filter(), &voice->Env2()}) {
     e->SetReset(false); // no dump: the new attack starts from the current level
     e->SetAttack(50.0);
     e->SetDecay(50.0);

@@ -50,13 +50,13 @@ TEST(VelmoraParams, EnvelopeTimesReachTheEngineThroughTheirOwnCurves) {
   Render(p, 64);
   Voice& upper = FirstVoice(p.GetUpper());
   EXPECT_NEAR(19744.8125, upper.Env1().DecayMs(), 1e-9); // displayed: 9775.0104
-  EXPECT_NEAR(19744.8125, upper.Env1Copy().DecayMs(), 1e-9);
+  EXPECT_NEAR(19744.8125, upper.Env1Filter().DecayMs(), 1e-9);
   EXPECT_NEAR(19191.2292, upper.Env1().ReleaseMs(), 1e-9); // displayed: 9445.7917
   EXPECT_NEAR(20352.0833, upper.Env1().AttackMs(), 1e-9);
-  EXPECT_NEAR(20352.0833 * 1.4, upper.Env1Copy().AttackMs(), 1e-6);
+  EXPECT_NEAR(20352.0833 * 1.4, upper.Env1Filter().AttackMs(), 1e-6);
   Voice& lower = FirstVoice(p.GetLower());
   EXPECT_NEAR(1.244 * 2.5312, lower.Env2().AttackMs(), 1e-9);
-  EXPECT_NEAR(1.244 * 2.5312, lower.Env2Copy().AttackMs(), 1e-9);
+  EXPECT_NEAR(1.244 * 2.5312, lower.Env2Filter().AttackMs(), 1e-9);
   EXPECT_NEAR(0.3125, lower.Env2().Sustain(), 1e-12);
 }
 
