@@ -48,7 +48,7 @@ void HoldNotes(TonePart& p, int voices, int lowest) {
 
 // One part with 16 sustained notes; counter "voice_subsample" is the time per voice and sub-sample.
 // groups:0 renders every voice alone (the reference path); groups:1 quads only; groups:2 runs of eight
-// as octets, the rest as quads (the default where the processor has AVX-512); groups:3 pairs only;
+// as octets, the rest as quads (the default where the processor has AVX-512); groups:3 duos only;
 // groups:4 runs of eight as octets in two AVX2 registers; groups:5 quads in two SSE registers.
 void BM_VoiceSubSample(benchmark::State& state) {
   const int factor = static_cast<int>(state.range(0));
@@ -83,11 +83,11 @@ BENCHMARK(BM_VoiceSubSample)
 // The worst case the parameters allow: both parts at 24 voices each at 4x, the five effect slots full,
 // the chords struck again every half second (attack and decay are the dearest phases); counter
 // "x_realtime" is seconds of 48 kHz audio per second of CPU. path: 0 the reference that renders every
-// sub-sample through all voices in turn; 1 every voice alone over blocks; 2 pairs in the x86-64
-// baseline form; 3 pairs in their SSE4.2 form (a processor without AVX2); 4 quads in their AVX2 form
-// (the rest as pairs); 5 runs of eight as octets (AVX-512), the rest as quads and pairs; 6 runs of eight
-// as octets in two AVX2 registers, the rest as quads (AVX2) and pairs; 7 runs of four as quads in two
-// SSE registers (SSE4.2, a processor without AVX2), the rest as pairs (SSE4.2). A path falls
+// sub-sample through all voices in turn; 1 every voice alone over blocks; 2 duos in the x86-64
+// baseline form; 3 duos in their SSE4.2 form (a processor without AVX2); 4 quads in their AVX2 form
+// (the rest as duos); 5 runs of eight as octets (AVX-512), the rest as quads and duos; 6 runs of eight
+// as octets in two AVX2 registers, the rest as quads (AVX2) and duos; 7 runs of four as quads in two
+// SSE registers (SSE4.2, a processor without AVX2), the rest as duos (SSE4.2). A path falls
 // back to the baseline forms where the processor lacks its instructions.
 void BM_WorstCase(benchmark::State& state) {
   const bool heavy = state.range(0) != 0;
@@ -99,7 +99,7 @@ void BM_WorstCase(benchmark::State& state) {
     part->SetOctetRendering(path == 5 && HasAvx512());
     part->SetSplitOctetRendering(path == 6);
     part->SetSplitQuadRendering(path == 7);
-    part->Pair().SetVectorForm(path >= 3);
+    part->Duo().SetVectorForm(path >= 3);
     part->Quad().SetVectorForm(path >= 4 && path != 7);
     ApplyPatch(*part, heavy);
     part->SetVoiceLimit(24);

@@ -42,7 +42,7 @@ double Frac(double x) noexcept {
 
 TonePart::TonePart() : mOctetRendering(HasAvx512() ? 1 : 0) {
   // Without AVX-512, octets in two AVX2 registers render faster than quads; without AVX2, quads in two
-  // SSE registers faster than pairs (each only where the processor has the instructions).
+  // SSE registers faster than duos (each only where the processor has the instructions).
   SetSplitOctetRendering(!HasAvx512());
   SetSplitQuadRendering(true);
   mKeys.fill(-1);
@@ -163,7 +163,7 @@ void TonePart::RenderBlock(const double* noise, double* out, int n) noexcept {
     const int widest = !mLaneRendering                    ? 1
                        : mOctetRendering || mSplitOctets  ? VoiceOctet::kLanes
                        : mQuad.VectorForm() || quadsSplit ? VoiceQuad::kLanes
-                                                          : VoicePair::kLanes;
+                                                          : VoiceDuo::kLanes;
     int next = 0;
     while (next < activeCount) {
       Voice* group[VoiceOctet::kLanes];
@@ -186,9 +186,9 @@ void TonePart::RenderBlock(const double* noise, double* out, int n) noexcept {
         else
           mQuad.Render(group, chunkNoise, l1, l2, sum, count);
         next += VoiceQuad::kLanes;
-      } else if (run >= VoicePair::kLanes) {
-        mPair.Render(group, chunkNoise, l1, l2, sum, count);
-        next += VoicePair::kLanes;
+      } else if (run >= VoiceDuo::kLanes) {
+        mDuo.Render(group, chunkNoise, l1, l2, sum, count);
+        next += VoiceDuo::kLanes;
       } else {
         RenderVoiceAlone(active[static_cast<std::size_t>(next)], chunkNoise, l1, l2, sum, count);
         ++next;

@@ -39,19 +39,19 @@ public:
   // RenderBlock renders runs of voices side by side on vector lanes (the default) or every voice on its
   // own (the reference the groups are checked against); both give the same samples. Runs of four
   // render as a VoiceQuad where the quad has its AVX2 form (else see SetSplitQuadRendering), runs of
-  // two or three as a VoicePair: the quad's baseline form is slower than the voices alone.
+  // two or three as a VoiceDuo: the quad's baseline form is slower than the voices alone.
   void SetLaneRendering(bool on) noexcept { mLaneRendering = on ? 1 : 0; }
   // With lanes on, runs of eight voices render as a VoiceOctet (the default where the processor has
   // AVX-512: eight lanes in one register cost about what four do); again the same samples.
   void SetOctetRendering(bool on) noexcept { mOctetRendering = on ? 1 : 0; }
   // Without octets, runs of eight render as a VoiceOctetAvx2 (two AVX2 registers per value) where
   // the processor has AVX2; where quads lack their AVX2 form, runs of four render as a VoiceQuadSse42
-  // (two SSE registers) where it has SSE4.2: the defaults, faster than quads and pairs there. Ignored
+  // (two SSE registers) where it has SSE4.2: the defaults, faster than quads and duos there. Ignored
   // where the processor lacks them; again the same samples.
   void SetSplitOctetRendering(bool on) noexcept;
   void SetSplitQuadRendering(bool on) noexcept;
   VoiceQuad& Quad() noexcept { return mQuad; }
-  VoicePair& Pair() noexcept { return mPair; }
+  VoiceDuo& Duo() noexcept { return mDuo; }
   VoiceOctet& Octet() noexcept { return mOctet; }
 
   void NoteOn(int note, double velocity) noexcept;
@@ -216,5 +216,5 @@ private:
   VoiceOctet mOctet; // 64-byte aligned: a heap TonePart gets that from the aligned operator new
   VoiceOctetAvx2 mOctetAvx2;
   VoiceQuadSse42 mQuadSse42;
-  VoicePair mPair;
+  VoiceDuo mDuo;
 };

@@ -1,4 +1,4 @@
-// Voices rendered side by side, one per lane of L: VoicePair (two, in the SSE2 registers every x86-64
+// Voices rendered side by side, one per lane of L: VoiceDuo (two, in the SSE2 registers every x86-64
 // processor has), VoiceQuad (four, AVX2) and VoiceOctet (eight, AVX-512).
 // The branchy control steps run voice by voice, the arithmetic (pitch sums, pulse width, exponentials,
 // cutoff conversion, jitter, ladder coefficients, oscillators, mixer, filters, amplifier) on the lanes.
@@ -115,7 +115,7 @@ private:
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 // Two voices in one SSE register: where the processor lacks AVX2 (there the quad's baseline form, two
 // registers per value, measured slower than the voices alone), and for runs of two or three.
-using VoicePair = VoiceLanes<Lanes2>;
+using VoiceDuo = VoiceLanes<Lanes2>;
 // Four voices, in one AVX2 register when the processor has it (the default), else in two SSE2 registers.
 using VoiceQuad = VoiceLanes<Lanes4>;
 // Eight voices, in one AVX-512 register when the processor has it (the default), else in four SSE2

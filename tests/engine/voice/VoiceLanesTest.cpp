@@ -94,11 +94,11 @@ bool SameBits(double a, double b) {
 }
 
 // How the grouped part renders: the widest group, and whether the groups use their wide vector form
-// (SSE4.2 for pairs, AVX2 for quads, AVX-512 for octets; a quad beside octets takes AVX2 when the
+// (SSE4.2 for duos, AVX2 for quads, AVX-512 for octets; a quad beside octets takes AVX2 when the
 // processor has it).
-// Pairs take the runs a quad leaves, and every run where quads are baseline code without octets.
+// Duos take the runs a quad leaves, and every run where quads are baseline code without octets.
 // split: the widest groups in two registers per value, octets in AVX2 (quads beside them AVX2), quads
-// in SSE4.2 (pairs beside them SSE4.2).
+// in SSE4.2 (duos beside them SSE4.2).
 struct Form {
   int lanes;
   bool wide;
@@ -116,7 +116,7 @@ std::string Describe(Form f) {
     return f.lanes == 8 ? " (octets in two AVX2 registers)" : " (quads in two SSE registers)";
   return std::string(f.lanes == 8   ? " (octets, "
                      : f.lanes == 4 ? " (quads, "
-                                    : " (pairs, ") +
+                                    : " (duos, ") +
          (f.wide ? (f.lanes == 8   ? "AVX-512)"
                     : f.lanes == 4 ? "AVX2)"
                                    : "SSE4.2)")
@@ -135,7 +135,7 @@ std::string FirstDifference(const LanePatch& q, double rate, Form form, bool mix
   grouped->SetSplitQuadRendering(form.split && form.lanes == 4);
   grouped->Quad().SetVectorForm(form.wide && !(form.split && form.lanes == 4));
   grouped->Octet().SetVectorForm(form.wide);
-  grouped->Pair().SetVectorForm(form.wide);
+  grouped->Duo().SetVectorForm(form.wide);
   std::vector<double> noise(TonePart::kMaxChunk * 3);
   for (std::size_t i = 0; i < noise.size(); ++i)
     noise[i] = std::sin(0.37 * static_cast<double>(i) * static_cast<double>(i));
@@ -178,7 +178,7 @@ std::string FirstDifference(const LanePatch& q, double rate, Form form, bool mix
   return "";
 }
 
-// Fourteen notes: with octets an octet, a quad and a pair; with quads three quads and a pair; else pairs.
+// Fourteen notes: with octets an octet, a quad and a duo; with quads three quads and a duo; else duos.
 // The quads' baseline form renders beside baseline octets.
 const Form kForms[] = {{2, false}, {2, true},       {4, true},      {8, false},
                        {8, true},  {8, true, true}, {4, true, true}};
