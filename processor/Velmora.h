@@ -263,8 +263,9 @@ private:
   // 1. The two tone parts; Lower is the second part (voices seeded 32 to 63).
   TonePart Upper;
   TonePart Lower;
-  // 2. The shared noise source, rendered once per sub-sample for both parts.
-  Vco mNoise;
+  // 2. The shared noise source: a whole oscillator held on its noise waveform (set each time the engines
+  // are prepared), rendered once per sub-sample for both parts.
+  Vco mNoiseVco;
   // 3. Five slots, each with one instance of every effect type, and their bypass flags.
   vlm::dsp::FxRack mFxRack;
   // 4. The arpeggiator seen in the previous block and its reset count as last read.

@@ -16,8 +16,8 @@ void PartRenderer::Prepare(double outputRate, int factor) noexcept {
   const double rate = mOutputRate * mFactor;
   mUpper.Prepare(rate);
   mLower.Prepare(rate);
-  mNoise.Prepare(rate);
-  mNoise.mWaveform = Vco::kNoise;
+  mNoiseVco.Prepare(rate);
+  mNoiseVco.mWaveform = Vco::kNoise;
   mLeft.Reset();
   mRight.Reset();
 }
@@ -37,7 +37,7 @@ void PartRenderer::Render(std::span<double> left, std::span<double> right) noexc
     const int subSamples = static_cast<int>(frames * factor);
     if (useNoise)
       for (int j = 0; j < subSamples; ++j)
-        noise[j] = mNoise.RenderSample();
+        noise[j] = mNoiseVco.RenderSample();
     mUpper.RenderBlock(useNoise ? noise : nullptr, u, subSamples);
     mLower.RenderBlock(useNoise ? noise : nullptr, l, subSamples);
     for (std::size_t i = 0; i < frames; ++i) {
@@ -55,7 +55,7 @@ void PartRenderer::RenderPerSample(std::span<double> left, std::span<double> rig
   double l[4];
   for (std::size_t i = 0; i < left.size(); ++i) {
     for (int j = 0; j < mFactor; ++j) {
-      const double n = noise ? mNoise.RenderSample() : 0.0;
+      const double n = noise ? mNoiseVco.RenderSample() : 0.0;
       u[j] = mUpper.RenderSample(n);
       l[j] = mLower.RenderSample(n);
     }

@@ -36,7 +36,8 @@ public:
 private:
   TonePart mUpper;
   TonePart mLower;
-  Vco mNoise;
+  // The shared noise source: a whole oscillator held on its noise waveform.
+  Vco mNoiseVco;
   ChannelDecimator mLeft;
   ChannelDecimator mRight;
   double mOutputRate = 48000.0;

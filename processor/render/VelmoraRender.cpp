@@ -29,8 +29,8 @@ void Velmora::PrepareEngines() noexcept {
   const double rate = GetSampleRate() * mOversampling;
   Upper.Prepare(rate);
   Lower.Prepare(rate);
-  mNoise.Prepare(rate);
-  mNoise.mWaveform = Vco::kNoise;
+  mNoiseVco.Prepare(rate);
+  mNoiseVco.mWaveform = Vco::kNoise;
   mDecimatorLeft.Reset();
   mDecimatorRight.Reset();
 }
@@ -174,7 +174,7 @@ void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
     const int subSamples = frames * factor;
     if (noise)
       for (int j = 0; j < subSamples; ++j)
-        noiseSamples[j] = mNoise.RenderSample();
+        noiseSamples[j] = mNoiseVco.RenderSample();
     Upper.RenderBlock(noise ? noiseSamples : nullptr, upper, subSamples);
     Lower.RenderBlock(noise ? noiseSamples : nullptr, lower, subSamples);
 
