@@ -4,34 +4,38 @@
 namespace vlm::dsp {
 
 EffectBase* FxSlot::EffectForType(int type) noexcept {
-  switch (type) {
-  case 1:
-    return &mSynthChorus;
-  case 2:
-    return &mStudioChorus;
-  case 3:
-    return &mDigitalChorus;
-  case 4:
-    return &mDelay;
-  case 5:
-    return &mPhaser;
-  case 6:
-    return &mFlanger;
-  case 7:
-    return &mEQ3Band;
-  case 8:
-    return &mCompressor;
-  case 9:
-    return &mDistortion;
-  case 10:
-    return &mReverb;
-  case 11:
-    return &mPitchChorus;
-  case 12:
-    return &mArpeggiator;
-  default:
+  // Checked before the cast: an int the byte-sized enum cannot hold would wrap onto an effect.
+  if (!IsEffectType(type))
     return nullptr;
+  switch (static_cast<EffectType>(type)) {
+  case EffectType::SynthChorus:
+    return &mSynthChorus;
+  case EffectType::StudioChorus:
+    return &mStudioChorus;
+  case EffectType::DigitalChorus:
+    return &mDigitalChorus;
+  case EffectType::Delay:
+    return &mDelay;
+  case EffectType::Phaser:
+    return &mPhaser;
+  case EffectType::Flanger:
+    return &mFlanger;
+  case EffectType::EQ3Band:
+    return &mEQ3Band;
+  case EffectType::Compressor:
+    return &mCompressor;
+  case EffectType::Distortion:
+    return &mDistortion;
+  case EffectType::Reverb:
+    return &mReverb;
+  case EffectType::PitchChorus:
+    return &mPitchChorus;
+  case EffectType::Arpeggiator:
+    return &mArpeggiator;
+  case EffectType::Off:
+    break;
   }
+  return nullptr;
 }
 
 void FxSlot::SetType(int type) noexcept {
