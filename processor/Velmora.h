@@ -124,7 +124,8 @@ public:
   void SendInitialStateToUI();
   // The value as compact JSON (invalid UTF-8 replaced, never thrown) in a tagged message.
   void SendJsonToUI(int msgTag, const nlohmann::json& value);
-  // {"op", "status"} plus "message" when it is not empty.
+  // Builds, does not send: {"op", "status"} plus "message" when it is not empty; the caller extends and
+  // sends it.
   static nlohmann::json SendStatusReplyJson(const std::string& operation, const std::string& status,
                                             const std::string& message);
   // The editor-ready callback: puts the embedded page in front of the browser control.
