@@ -72,8 +72,8 @@ public:
   int GetOversamplingRequested() const { return mOversamplingRequested; }
   int GetOversampling() const { return mOversampling; }
   int GetHeldNoteCount() const { return mHeldNoteCount; }
-  const TonePart& GetUpper() const { return Upper; }
-  const TonePart& GetLower() const { return Lower; }
+  const vlm::dsp::TonePart& GetUpper() const { return Upper; }
+  const vlm::dsp::TonePart& GetLower() const { return Lower; }
 
   // --- Sound: parameters to the engine, block rendering, MIDI and system-exclusive entry ---
   // Threads: a parameter change on any thread only marks its index (the value is already stored, atomic);
@@ -262,11 +262,11 @@ public:
 
 private:
   // 1. The two tone parts; Lower is the second part (voices seeded 32 to 63).
-  TonePart Upper;
-  TonePart Lower;
+  vlm::dsp::TonePart Upper;
+  vlm::dsp::TonePart Lower;
   // 2. The shared noise source: a whole oscillator held on its noise waveform (set each time the engines
   // are prepared), rendered once per sub-sample for both parts.
-  Vco mNoiseVco;
+  vlm::dsp::Vco mNoiseVco;
   // 3. Five slots, each with one instance of every effect type, and their bypass flags.
   vlm::dsp::FxRack mFxRack;
   // 4. The arpeggiator seen in the previous block and its reset count as last read.
@@ -284,9 +284,9 @@ private:
   std::atomic<double> mPerformanceVolume{1.0}; // read for the page by the idle work
   double mPerformanceVolumeGain = 1.0;
   // 9. Output gain (master x patch volume), performance-volume gain and balance.
-  SmoothedValue mOutputGainSmoother;
-  SmoothedValue mPerformanceVolumeSmoother;
-  SmoothedValue mBalanceSmoother;
+  vlm::dsp::SmoothedValue mOutputGainSmoother;
+  vlm::dsp::SmoothedValue mPerformanceVolumeSmoother;
+  vlm::dsp::SmoothedValue mBalanceSmoother;
   // 10. Peak meters.
   std::atomic<float> mPeakLeft{0.0f};
   std::atomic<float> mPeakRight{0.0f};
@@ -303,8 +303,8 @@ private:
   int mOversamplingRequested = 1;
   int mOversampling = 1;
   // 16. Left then right; the designed coefficients are loaded as they are built.
-  ChannelDecimator mDecimatorLeft;
-  ChannelDecimator mDecimatorRight;
+  vlm::dsp::ChannelDecimator mDecimatorLeft;
+  vlm::dsp::ChannelDecimator mDecimatorRight;
   // 17. DC blocker.
   double mDcCoefficient = 0.0;
   std::array<double, 2> mDcPreviousInput{};
@@ -335,8 +335,8 @@ private:
   void ApplyPendingChanges() noexcept;
   void ApplyParamChange(int index) noexcept;
   void ApplyParamToEngine(int index) noexcept;
-  void ApplyPatchParam(TonePart& part, int index, int slot, double x) noexcept;
-  void ApplyToneParam(TonePart& part, int index, int slot, double x) noexcept;
+  void ApplyPatchParam(vlm::dsp::TonePart& part, int index, int slot, double x) noexcept;
+  void ApplyToneParam(vlm::dsp::TonePart& part, int index, int slot, double x) noexcept;
   void ApplyFxParam(int index) noexcept;
   void SwitchEffect(int slot) noexcept;
   void CarryOutPendingEffectWork() noexcept;

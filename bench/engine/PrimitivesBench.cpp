@@ -8,6 +8,8 @@
 #include "engine/oscillator/NoiseSource.h"
 #include "engine/oscillator/Vco.h"
 
+using namespace vlm::dsp;
+
 namespace {
 
 constexpr int kBlock = 4096;

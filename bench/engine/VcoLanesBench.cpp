@@ -11,6 +11,8 @@
 #include "engine/filter/CpuFeatures.h"
 #include "engine/oscillator/VcoLanes.h"
 
+using namespace vlm::dsp;
+
 // Lanes4 as a template argument loses its aligned attribute; the fields carry it instead.
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 

@@ -10,6 +10,8 @@
 #include "engine/fx/FxRack.h"
 #include "engine/render/PartRenderer.h"
 
+using namespace vlm::dsp;
+
 namespace {
 
 // typical: a plain two-oscillator patch; heavy: every modulation route on (LFO and ENV-1 to pitch, LFO to

@@ -8,6 +8,8 @@
 #include "engine/envelope/EnvelopeCurves.h"
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 namespace {
 
 // Time constants are set so that the nominal time covers ln 3 (attack) or ln 9 (decay, release)
@@ -241,3 +243,5 @@ void Envelope::NoteOff() noexcept {
   mState = kRelease;
   Aim();
 }
+
+} // namespace vlm::dsp

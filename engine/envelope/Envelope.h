@@ -9,6 +9,8 @@
 #include "engine/envelope/EnvelopeCurves.h"
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 class Envelope {
 public:
   enum State : std::uint8_t { kIdle = 0, kDump = 1, kAttack = 2, kDecay = 3, kSustain = 4, kRelease = 5 };
@@ -209,3 +211,5 @@ inline double Envelope::DecayShape(double e) noexcept {
   mOvershootNow = next < 1e-4 ? 0.0 : next;
   return now;
 }
+
+} // namespace vlm::dsp

@@ -4,6 +4,8 @@
 #include "engine/util/BreakpointTable.h"
 #include "engine/util/IndexedBreakpoints.h"
 
+namespace vlm::dsp {
+
 // Velocity to level scale of the amplifier envelope.
 inline constexpr auto kAmplifierVelocityCurve = std::to_array<Breakpoint>({
     {0, 0},
@@ -70,3 +72,5 @@ inline constexpr auto kDecayShapeCurve = std::to_array<Breakpoint>({
 
 // Constant-time form: every curved-decay envelope reads D once per sample while it decays.
 inline constexpr IndexedBreakpoints kDecayShapeLookup{kDecayShapeCurve};
+
+} // namespace vlm::dsp

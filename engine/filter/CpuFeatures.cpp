@@ -3,6 +3,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+
+namespace vlm::dsp {
+
 #endif
 
 namespace {
@@ -74,3 +77,5 @@ bool HasAvx512() noexcept {
   static const bool kHasAvx512 = QueryAvx512();
   return kHasAvx512;
 }
+
+} // namespace vlm::dsp

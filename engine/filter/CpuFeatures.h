@@ -1,6 +1,8 @@
 // Processor feature queries that pick the wide forms of the voice groups and the ladder filter.
 #pragma once
 
+namespace vlm::dsp {
+
 // True when the processor has SSE4.1 and SSE4.2 (CPUID leaf 1; their registers are SSE's, which every
 // x86-64 system saves). Computed once.
 bool HasSse42() noexcept;
@@ -18,3 +20,5 @@ bool HasAvx512() noexcept;
 bool QuerySse42() noexcept;
 bool QueryAvx2() noexcept;
 bool QueryAvx512() noexcept;
+
+} // namespace vlm::dsp

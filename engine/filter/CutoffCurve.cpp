@@ -5,6 +5,8 @@
 
 #include "engine/util/FastMath.h"
 
+namespace vlm::dsp {
+
 const std::array<double, kCutoffCurvePoints>& CutoffLog2Table() noexcept {
   static const std::array<double, kCutoffCurvePoints> table = [] {
     std::array<double, kCutoffCurvePoints> t{};
@@ -34,3 +36,5 @@ double CutoffPercentToFrequency(double percent) noexcept {
   std::uint32_t segment = 1;
   return CutoffPercentToFrequency(percent, segment);
 }
+
+} // namespace vlm::dsp

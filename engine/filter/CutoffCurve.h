@@ -7,6 +7,8 @@
 #include "engine/util/FastMath.h"
 #include "engine/util/LaneMath.h"
 
+namespace vlm::dsp {
+
 inline constexpr int kCutoffCurvePoints = 19;
 inline constexpr std::array<double, kCutoffCurvePoints> kCutoffCurvePercent = {
     0, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100};
@@ -75,3 +77,5 @@ template <class T>
   return CutoffAlongSegment(p, kCutoffCurvePercent[i - 1], kCutoffCurveSpanInverse[i], kCutoffLog2Hz[i - 1],
                             kCutoffLog2Hz[i]);
 }
+
+} // namespace vlm::dsp

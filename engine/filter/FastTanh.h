@@ -3,6 +3,8 @@
 
 #include "engine/util/Lanes.h"
 
+namespace vlm::dsp {
+
 // Beyond +-9.2 the rational form is within rounding of +-1, so it is cut to exactly +-1 there.
 inline constexpr double kFastTanhLimit = 9.2;
 
@@ -42,3 +44,5 @@ template <LaneVector L> VLM_LANES_INLINE L FastTanh(L x) noexcept {
   return Select<L>(x > kFastTanhLimit, Splat<L>(1.0),
                    Select<L>(x < -kFastTanhLimit, Splat<L>(-1.0), FastTanhRatio(x)));
 }
+
+} // namespace vlm::dsp

@@ -7,6 +7,8 @@
 
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 void Hpf::Prepare(double sampleRate) noexcept {
   mSampleRate = ValidRate(sampleRate);
   UpdateCoefficient();
@@ -21,3 +23,5 @@ void Hpf::SetCutoff(double hz) noexcept {
 void Hpf::UpdateCoefficient() noexcept {
   mCoefficient = std::exp(-2.0 * std::numbers::pi * mCutoffHz / mSampleRate);
 }
+
+} // namespace vlm::dsp

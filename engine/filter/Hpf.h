@@ -1,6 +1,8 @@
 // One-pole high-pass in front of the voice's ladder low-pass.
 #pragma once
 
+namespace vlm::dsp {
+
 class Hpf {
 public:
   void Prepare(double sampleRate) noexcept;
@@ -31,3 +33,5 @@ private:
   double mPrevIn = 0.0;
   double mPrevOut = 0.0;
 };
+
+} // namespace vlm::dsp

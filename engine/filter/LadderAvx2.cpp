@@ -9,6 +9,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+namespace vlm::dsp {
+
 namespace {
 
 #if defined(__clang__)
@@ -70,3 +72,5 @@ double LadderIterateAvx2(double* stage, double x, double k, double h, int n) noe
 }
 
 #endif
+
+} // namespace vlm::dsp

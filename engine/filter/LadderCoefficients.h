@@ -6,6 +6,8 @@
 
 #include "engine/util/LaneMath.h"
 
+namespace vlm::dsp {
+
 namespace ladder {
 
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
@@ -113,3 +115,5 @@ VLM_LANES_INLINE void FeedbackAndGain(T fc, T feedbackBase, T gainBase, T selfOs
 }
 
 } // namespace ladder
+
+} // namespace vlm::dsp

@@ -4,6 +4,8 @@
 
 #include "engine/filter/FastTanh.h"
 
+namespace vlm::dsp {
+
 // n iterations of the four stages on s[0..3], for one ladder (double) or several side by side (lanes).
 template <class T>
 inline __attribute__((always_inline)) void LadderSteps(T* s, T x, T k, T h, int n) noexcept {
@@ -62,3 +64,5 @@ double LadderIterateScalar(double* stage, double x, double k, double h, int n) n
 double LadderIterateAvx2(double* stage, double x, double k, double h, int n) noexcept;
 // FastTanh of four values at once in the AVX2 form (needs AVX2); for checking bit identity.
 void FastTanhAvx2x4(const double* in, double* out) noexcept;
+
+} // namespace vlm::dsp

@@ -13,6 +13,8 @@
 #include "engine/util/IndexedBreakpoints.h"
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 const std::array<double, Vcf::kTableSize> Vcf::kFeedbackTable = {
     0.136, 0.2,   0.27,  0.3,   0.42,  0.55,  0.58,  0.6,   1.376, 1.584, 1.793, 2.083, 2.372, 2.484,
     2.595, 2.74,  2.885, 3.005, 3.124, 3.217, 3.31,  3.433, 3.555, 3.645, 3.734, 3.766, 3.798, 3.831,
@@ -165,3 +167,5 @@ const ladder::SelfOscillationCurve ladder::kSelfOscillationCurve = MakeSelfOscil
 double ladder::SelfOscillationGainDbAtLog2(double log2Hz) noexcept {
   return Logs().selfOscillation(log2Hz);
 }
+
+} // namespace vlm::dsp

@@ -11,6 +11,8 @@
 #include "engine/filter/LadderStages.h"
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 class Vcf {
 public:
   static constexpr int kTableSize = 41;
@@ -136,3 +138,5 @@ inline double Vcf::Process(double x) noexcept {
                             : LadderIterateScalar(mStage, x, mK, mH, mIterations);
   return mOutput.Process(x, y, mK, mGain, mSmoothingBlend, mSmoothCoefficient, mBleedCoefficient);
 }
+
+} // namespace vlm::dsp

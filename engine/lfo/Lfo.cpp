@@ -5,6 +5,8 @@
 
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 void Lfo::Prepare(double sampleRate) noexcept {
   const double rate = ValidRate(sampleRate);
   const double hz = HoldWithin(mSampleRate * mIncrement, kMinRateHz, kMaxRateHz);
@@ -81,3 +83,5 @@ double Lfo::Tick() noexcept {
   mLastOutput = out;
   return out;
 }
+
+} // namespace vlm::dsp

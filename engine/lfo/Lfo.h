@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace vlm::dsp {
+
 class Lfo {
 public:
   enum Waveform : std::uint8_t { kTriangle = 0, kSawUp = 1, kSawDown = 2, kSquare = 3, kRandom = 4 };
@@ -45,3 +47,5 @@ private:
   double mRandomValue = 0.0;
   double mLastOutput = 0.0;
 };
+
+} // namespace vlm::dsp

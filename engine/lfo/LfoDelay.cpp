@@ -3,6 +3,8 @@
 
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 void LfoDelay::Prepare(double sampleRate) noexcept {
   mSampleRate = ValidRate(sampleRate);
   mDelayMs = HoldWithin(mDelayMs, 0.0, kMaxDelayMs);
@@ -36,3 +38,5 @@ void LfoDelay::Reset() noexcept {
   mRemaining = 0.0;
   mDepth = 1.0;
 }
+
+} // namespace vlm::dsp

@@ -1,6 +1,8 @@
 // Per-voice LFO-1 delay: silent for the delay time after each note-on, then a 450 ms fade-in.
 #pragma once
 
+namespace vlm::dsp {
+
 class LfoDelay {
 public:
   static constexpr double kMaxDelayMs = 10000.0;
@@ -40,3 +42,5 @@ private:
   double mRemaining = 0.0;
   double mDepth = 1.0;
 };
+
+} // namespace vlm::dsp

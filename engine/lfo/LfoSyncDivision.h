@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace vlm::dsp {
+
 struct LfoSyncDivision {
   const char* text;
   double beats;
@@ -24,3 +26,5 @@ inline constexpr std::array<LfoSyncDivision, kLfoSyncDivisionCount> kLfoSyncDivi
 // Rate in Hz of a synced LFO: tempo / 60 / beats; a tempo of 0 or below counts as 120 BPM and
 // the index is held within 0..21.
 double LfoSyncRateHz(double tempoBpm, int divisionIndex) noexcept;
+
+} // namespace vlm::dsp

@@ -7,6 +7,8 @@
 
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 namespace {
 
 // One-pole smoothing coefficient dt / (dt + 1 / (2 pi fc)).
@@ -92,3 +94,5 @@ double NoiseSource::RenderSample() noexcept {
   mOutput += (w + 0.082 * r - mOutput) * mOutputCoefficient;
   return mOutput;
 }
+
+} // namespace vlm::dsp

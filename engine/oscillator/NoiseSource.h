@@ -6,6 +6,8 @@
 
 #include "engine/util/Biquad.h"
 
+namespace vlm::dsp {
+
 class NoiseSource {
 public:
   static constexpr std::uint32_t kWhiteSeed = 44257;
@@ -63,3 +65,5 @@ private:
   double mOutput = 0.0;
   double mOutputCoefficient = 0.0; // one-pole at 1 MHz
 };
+
+} // namespace vlm::dsp

@@ -1,6 +1,8 @@
 // Band-limiting correction kernels for steps (PolyBLEP) and slope changes (PolyBLAMP).
 #pragma once
 
+namespace vlm::dsp {
+
 // Step correction at phase t for an increment magnitude dt (0 when dt <= 0).
 inline double PolyBlep(double t, double dt) noexcept {
   if (dt <= 0.0)
@@ -27,3 +29,5 @@ inline double PolyBlamp(double u) noexcept {
   const double v = 1.0 - u;
   return v * v * v / 12.0;
 }
+
+} // namespace vlm::dsp

@@ -6,6 +6,8 @@
 #include "engine/util/FastMath.h"
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 namespace {
 
 constexpr int kDegree = TriangleColouring::kLastHarmonic;
@@ -77,3 +79,5 @@ double TriangleColouring::Evaluate(double phase) const noexcept {
   // anything audible, and the library call was a third of the triangle's cost.
   return Series(mCoefficients.data(), FastCosTurns(phase - 0.5));
 }
+
+} // namespace vlm::dsp

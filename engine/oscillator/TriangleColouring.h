@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+namespace vlm::dsp {
+
 class TriangleColouring {
 public:
   static constexpr int kFirstHarmonic = 2;
@@ -64,3 +66,5 @@ private:
   bool mActive = false;
   bool mAllFull = false; // every weight is 1: the coefficients are the full series
 };
+
+} // namespace vlm::dsp

@@ -6,6 +6,8 @@
 #include "engine/oscillator/PolyBlep.h"
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 Vco::Vco() = default;
 
 void Vco::Prepare(double sampleRate) noexcept {
@@ -74,3 +76,5 @@ void Vco::HardSync(double fraction) noexcept {
   mSyncCounter = 0.0;
   mSyncPending = 1;
 }
+
+} // namespace vlm::dsp

@@ -10,6 +10,8 @@
 #include "engine/oscillator/TriangleColouring.h"
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 class Vco {
 public:
   enum Waveform : std::uint8_t { kTriangle = 0, kSawtooth = 1, kPulse = 2, kSquare = 3, kNoise = 4 };
@@ -171,3 +173,5 @@ inline double Vco::RenderSampleWithNoise(double noise) noexcept {
   mSyncPending = 0;
   return noise;
 }
+
+} // namespace vlm::dsp

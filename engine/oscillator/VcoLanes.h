@@ -12,6 +12,8 @@
 #include "engine/util/Lanes.h"
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 // The lane forms below repeat the scalar expressions operation for operation (the same IEEE steps in
 // the same order); a branch of the scalar code becomes a Select, computed for every lane.
 namespace vcolanes {
@@ -60,7 +62,7 @@ template <LaneVector L> VLM_LANES_INLINE L WrapPhase(L x) noexcept {
   if (AnyLane(far)) [[unlikely]] {
     for (int lane = 0; lane < kLanesOf<L>; ++lane)
       if (far[lane])
-        wrapped[lane] = ::WrapPhase(x[lane]);
+        wrapped[lane] = vlm::dsp::WrapPhase(x[lane]);
   }
   return wrapped;
 }
@@ -358,3 +360,5 @@ private:
   std::array<TriangleColouring, kLanes> mColouring;
   std::array<NoiseSource, kLanes> mNoise;
 };
+
+} // namespace vlm::dsp

@@ -3,6 +3,8 @@
 
 #include "engine/oversampling/HalfbandDecimator.h"
 
+namespace vlm::dsp {
+
 // Holds the twelve-coefficient decimator and the 4x first stage beside it, loaded with the designed
 // coefficients at construction. Audio thread only.
 class ChannelDecimator {
@@ -46,3 +48,5 @@ private:
   HalfbandDecimator mDecimator;
   HalfbandFirstStage mFirstStage;
 };
+
+} // namespace vlm::dsp

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace vlm::dsp {
+
 // The owner sets the target; Next() runs one step per sample. Audio thread only.
 class SmoothedValue {
 public:
@@ -43,3 +45,5 @@ private:
   double mTarget = 0.0;
   double mCoefficient = 1.0;
 };
+
+} // namespace vlm::dsp

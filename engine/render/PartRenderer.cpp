@@ -5,6 +5,8 @@
 
 #include "engine/util/FloatControlScope.h"
 
+namespace vlm::dsp {
+
 PartRenderer::PartRenderer() {
   mLower.mSecondPart = 1;
   Prepare(48000.0, 1);
@@ -63,3 +65,5 @@ void PartRenderer::RenderPerSample(std::span<double> left, std::span<double> rig
     right[i] = mRight.Decimate(l, mFactor);
   }
 }
+
+} // namespace vlm::dsp

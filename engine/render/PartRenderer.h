@@ -8,6 +8,8 @@
 #include "engine/oversampling/ChannelDecimator.h"
 #include "engine/voice/TonePart.h"
 
+namespace vlm::dsp {
+
 // The processor's render loop without its output stage: the shared noise source feeds both parts,
 // the Upper part goes to the left channel and the Lower part to the right, each decimated on its own.
 // About 250 KB: allocate on the heap and reuse. Audio thread (or the one test thread) only.
@@ -43,3 +45,5 @@ private:
   double mOutputRate = 48000.0;
   int mFactor = 1;
 };
+
+} // namespace vlm::dsp

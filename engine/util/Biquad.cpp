@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace vlm::dsp {
+
 double HoldDesignFrequency(double hz, double sampleRate) noexcept {
   const double limit = kMaxDesignFraction * sampleRate;
   return hz < limit ? hz : limit;
@@ -64,3 +66,5 @@ void Biquad::SetIdentity() noexcept {
   b0 = 1.0;
   b1 = b2 = a1 = a2 = 0.0;
 }
+
+} // namespace vlm::dsp

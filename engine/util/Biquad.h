@@ -1,6 +1,8 @@
 // Second-order section (direct form I, a0 normalised to 1) with the audio-EQ-cookbook designs.
 #pragma once
 
+namespace vlm::dsp {
+
 // Highest design frequency as a fraction of the rate: cookbook shelves and peaks designed
 // above Nyquist turn unstable, so every design holds its frequency at or below this.
 inline constexpr double kMaxDesignFraction = 0.45;
@@ -30,3 +32,5 @@ struct Biquad {
     return y;
   }
 };
+
+} // namespace vlm::dsp

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+namespace vlm::dsp {
+
 struct Breakpoint {
   double x;
   double y;
@@ -28,3 +30,5 @@ template <std::size_t N> double Interpolate(const std::array<Breakpoint, N>& tab
   const Breakpoint& b = table[hi];
   return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
 }
+
+} // namespace vlm::dsp

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace vlm::dsp {
+
 namespace fastmath {
 
 // 2^(j/64) for j = 0..63, summed as a Taylor series in long double at compile time.
@@ -126,3 +128,5 @@ inline double FastCosTurns(double u) noexcept {
   const double c = fastmath::CosQuarterTurn(v);
   return back ? -c : c;
 }
+
+} // namespace vlm::dsp

@@ -8,6 +8,8 @@
 #include "engine/util/FastMath.h"
 #include "engine/util/Lanes.h"
 
+namespace vlm::dsp {
+
 namespace fastmath {
 
 // kExp2Table[j] for j in 0..63 on each lane. Eight lanes pick from the table sixteen entries at a time
@@ -76,3 +78,5 @@ template <LaneVector L> VLM_LANES_INLINE L FastLog2Lanes(L x) noexcept {
   const L e = (LaneCast<L>(exponent) - 4503599627370496.0) - 1023.0;
   return fastmath::Log2Reduced(y, e);
 }
+
+} // namespace vlm::dsp

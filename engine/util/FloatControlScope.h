@@ -3,6 +3,9 @@
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
+
+namespace vlm::dsp {
+
 #define VLM_FLOAT_CONTROL_MXCSR 1
 #endif
 
@@ -28,3 +31,5 @@ private:
   unsigned int mSaved;
 #endif
 };
+
+} // namespace vlm::dsp

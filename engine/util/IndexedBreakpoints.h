@@ -7,6 +7,8 @@
 
 #include "engine/util/BreakpointTable.h"
 
+namespace vlm::dsp {
+
 // The voice looks up several curves per sample; bisection costs a handful of unpredictable branches
 // each time. A grid of kBuckets start segments over the x range finds the segment in one or two steps.
 // Each segment's slope is divided out once here, so a lookup multiplies where Interpolate divides: the
@@ -86,3 +88,5 @@ private:
   double mFirstX = 0.0;
   double mScale = 1.0;
 };
+
+} // namespace vlm::dsp

@@ -7,6 +7,8 @@
 #include "engine/util/Lanes.h"
 #include "engine/util/MathUtil.h"
 
+namespace vlm::dsp {
+
 namespace lanemath {
 
 // The lanes' Select is the one in Lanes.h.
@@ -60,3 +62,5 @@ template <LaneVector L> VLM_LANES_INLINE L Exp2(L x) noexcept {
 }
 
 } // namespace lanemath
+
+} // namespace vlm::dsp

@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #include <type_traits>
 
+namespace vlm::dsp {
+
 #define VLM_PAIR_INLINE inline __attribute__((always_inline))
 
 template <class H> struct LanePair {
@@ -141,3 +143,5 @@ template <class H>
 VLM_PAIR_INLINE typename LanePair<H>::Mask operator<(typename LanePair<H>::Elem s, LanePair<H> x) noexcept {
   return LanePair<H>::Below(s, x);
 }
+
+} // namespace vlm::dsp

@@ -12,6 +12,8 @@
 
 #include "engine/util/LanePair.h"
 
+namespace vlm::dsp {
+
 #define VLM_LANES_INLINE inline __attribute__((always_inline))
 // For a lambda that takes or returns lanes: a lambda does not take its caller's target, and out of line
 // it would pass the lanes by the baseline's convention while a wide caller expects them in registers.
@@ -240,3 +242,5 @@ template <LaneVector L> VLM_LANES_INLINE L HoldWithinLanes(L x, L lo, L hi) noex
 template <LaneVector L> VLM_LANES_INLINE L AbsLanes(L x) noexcept {
   return Select<L>(x < Splat<L>(0.0), -x, x);
 }
+
+} // namespace vlm::dsp

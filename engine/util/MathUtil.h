@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace vlm::dsp {
+
 // x held within lo..hi; NaN becomes lo, so outside input never poisons a coefficient.
 inline double HoldWithin(double x, double lo, double hi) noexcept {
   return x > lo ? (x < hi ? x : hi) : lo;
@@ -24,3 +26,5 @@ inline double WrapPhase(double p) noexcept {
 inline double ValidRate(double sampleRate) noexcept {
   return sampleRate > 0.0 ? sampleRate : 48000.0;
 }
+
+} // namespace vlm::dsp

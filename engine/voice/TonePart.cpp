@@ -7,6 +7,8 @@
 #include "engine/filter/CpuFeatures.h"
 #include "engine/lfo/LfoSyncDivision.h"
 
+namespace vlm::dsp {
+
 namespace {
 
 // Spread of a stacked note: "Unison-2" and full unison fan wide, "Poly-2" only thickens.
@@ -739,3 +741,5 @@ void TonePart::SetHpfCutoff(double value) noexcept {
 void TonePart::SetVcfEnvSelect(int select) noexcept {
   PassToVoices(&Voice::SetVcfEnvSelect, select != 0);
 }
+
+} // namespace vlm::dsp

@@ -9,6 +9,8 @@
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoiceLanes.h"
 
+namespace vlm::dsp {
+
 // Held by value in the processor (Upper and Lower) and never allocates after construction.
 // Audio thread only: rendering, note entry and every setter run there.
 class TonePart {
@@ -218,3 +220,5 @@ private:
   VoiceQuadSse42 mQuadSse42;
   VoiceDuo mDuo;
 };
+
+} // namespace vlm::dsp

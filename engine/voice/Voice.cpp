@@ -12,6 +12,8 @@
 #include "engine/util/FastMath.h"
 #include "engine/voice/VoiceCurves.h"
 
+namespace vlm::dsp {
+
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
@@ -833,3 +835,5 @@ double Voice::AudioSample(const VoiceControl& c, double noise) noexcept {
   const double y = mVcf.Process(h);
   return y * c.amp;
 }
+
+} // namespace vlm::dsp

@@ -11,6 +11,8 @@
 #include "engine/oversampling/SmoothedValue.h"
 #include "engine/util/Biquad.h"
 
+namespace vlm::dsp {
+
 // What the control half of a sample (envelopes, pitch, cutoff, amplifier) hands to the audio half
 // (oscillators, mixer, filters). The control half never reads the audio half's state, so the two can
 // run apart: VoiceLanes runs the audio half of two, four or eight voices side by side. Every field is written
@@ -378,3 +380,5 @@ private:
   double mVco1BendSpan = 2.0;
   double mVco2BendSpan = 2.0;
 };
+
+} // namespace vlm::dsp

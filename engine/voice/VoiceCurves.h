@@ -8,6 +8,8 @@
 #include "engine/util/BreakpointTable.h"
 #include "engine/util/IndexedBreakpoints.h"
 
+namespace vlm::dsp {
+
 // ENV-1 output -> percent of its effect on pitch and cross-mod (the pitch envelope is not linear).
 inline constexpr std::array<Breakpoint, 21> kEnv1CurvePercent = {{
     {0, 0},         {0.00236, 5},   {0.003851, 10}, {0.01448, 15},  {0.036966, 20}, {0.072806, 25},
@@ -108,3 +110,5 @@ inline constexpr IndexedBreakpoints kAmpAttackLookup{kAmpAttackShape};
 inline constexpr IndexedBreakpoints kAmpReleaseLookup{kAmpReleaseShape};
 // The amplifier's decay curve is the envelope's decay shape.
 inline constexpr const auto& kAmpDecayLookup = kDecayShapeLookup;
+
+} // namespace vlm::dsp

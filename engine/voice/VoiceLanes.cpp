@@ -6,6 +6,8 @@
 #include "engine/filter/CpuFeatures.h"
 #include "engine/voice/VoiceLanesRender.h"
 
+namespace vlm::dsp {
+
 namespace {
 
 // One scalar field from each voice, as lanes.
@@ -204,3 +206,5 @@ template void VoiceLanes<Lanes8>::SetVectorForm(bool) noexcept;
 template void VoiceLanes<Lanes8>::Render(Voice* const*, const double*, const double*, const double*, double*,
                                          int) noexcept;
 #pragma GCC diagnostic pop
+
+} // namespace vlm::dsp

@@ -10,6 +10,8 @@
 #include "engine/util/Lanes.h"
 #include "engine/voice/Voice.h"
 
+namespace vlm::dsp {
+
 // Voices in one register do the same arithmetic once instead of two, four or eight times. Every lane
 // does exactly the scalar operations in the scalar order, so a group renders bit for bit what its
 // voices render one after another. The control steps with branches (envelope phases, curve lookups,
@@ -126,3 +128,5 @@ using VoiceOctet = VoiceLanes<Lanes8>;
 using VoiceOctetAvx2 = VoiceLanes<Lanes4x2>;
 using VoiceQuadSse42 = VoiceLanes<Lanes2x2>;
 #pragma GCC diagnostic pop
+
+} // namespace vlm::dsp

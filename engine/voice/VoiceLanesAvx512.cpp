@@ -15,6 +15,8 @@
 // are left to the baseline, as they are shared.
 #include "engine/voice/VoiceLanesRender.h"
 
+namespace vlm::dsp {
+
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
 // clang inlines before it selects instructions, so only RenderAvx512's own target matters there.
@@ -93,3 +95,5 @@ template void VoiceLanes<L>::RenderAvx512(Voice* const*, const double*, const do
 #if !defined(__clang__)
 #pragma GCC pop_options
 #endif
+
+} // namespace vlm::dsp

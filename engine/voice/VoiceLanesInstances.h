@@ -7,6 +7,8 @@
 
 #include "engine/voice/VoiceLanesRender.h"
 
+namespace vlm::dsp {
+
 // A pair's members one by one: an explicit instantiation of the whole class would not take the target.
 #define VLM_LANE_PAIR_MEMBERS(P_)                                                                            \
   template P_ P_::operator+(P_) const noexcept;                                                              \
@@ -134,3 +136,5 @@
                                         const L&) noexcept;                                                  \
   template void VoiceLanes<L>::RenderLanes(Voice* const*, const double*, const double*, const double*,       \
                                            double*, int) noexcept;
+
+} // namespace vlm::dsp

@@ -2,6 +2,8 @@
 // processors with AVX2 but without AVX-512 (see VoiceLanesInstances.h).
 #include "engine/voice/VoiceLanesInstances.h"
 
+namespace vlm::dsp {
+
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
 #if !defined(__clang__)
@@ -23,3 +25,5 @@ template void VoiceLanes<Lanes4x2>::RenderAvx2(Voice* const*, const double*, con
 #if !defined(__clang__)
 #pragma GCC pop_options
 #endif
+
+} // namespace vlm::dsp

@@ -2,6 +2,8 @@
 // processors with SSE4.2 but without AVX2 (see VoiceLanesInstances.h).
 #include "engine/voice/VoiceLanesInstances.h"
 
+namespace vlm::dsp {
+
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
 #if !defined(__clang__)
@@ -23,3 +25,5 @@ template void VoiceLanes<Lanes2x2>::RenderSse42(Voice* const*, const double*, co
 #if !defined(__clang__)
 #pragma GCC pop_options
 #endif
+
+} // namespace vlm::dsp

@@ -8,6 +8,8 @@
 #include "engine/util/LaneMath.h"
 #include "engine/voice/VoiceLanes.h"
 
+namespace vlm::dsp {
+
 // The amplifier's gain from LFO-1 (without its delay) at the tremolo's depth as a logarithm.
 template <class L> VLM_LANES_INLINE L TremoloGain(L lfo1, L depthLog) noexcept {
   return FastExpLanes<L>((1.0 - lfo1) * 0.5 * depthLog);
@@ -230,3 +232,5 @@ VLM_LANES_INLINE void VoiceLanes<L>::RenderLanes(Voice* const* voices, const dou
       voices[lane]->mVco2History0 = voices[lane]->mVco2History1 = 0.0;
   }
 }
+
+} // namespace vlm::dsp

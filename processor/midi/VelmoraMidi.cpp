@@ -79,7 +79,7 @@ void Velmora::ProcessMidiMsg(const keel::MidiMsg& msg) {
     }
     case 64:
       // The pedal only counts while Upper "Hold" is "MIDI"; the Lower part's own setting is not consulted.
-      if (static_cast<int>(GetParam(kHold)->Value()) == TonePart::kHoldMidi) {
+      if (static_cast<int>(GetParam(kHold)->Value()) == vlm::dsp::TonePart::kHoldMidi) {
         const bool down = d2 >= 64;
         Upper.SetHoldPedal(down);
         Lower.SetHoldPedal(down);

@@ -147,6 +147,6 @@ inline constexpr CurveTable kBalanceCurve = {curve_tables::kBalancePositionsNorm
 inline constexpr CurveTable kPortamentoCurve = {curve_tables::kPortamentoPositionsNorm,
                                                 curve_tables::kPortamentoMs, false};
 // The cutoff curve belongs to the filter; the parameter shape reads the same table.
-inline constexpr CurveTable kVcfCutoffCurve = {kCutoffCurvePercent, kCutoffCurveHz, true};
+inline constexpr CurveTable kVcfCutoffCurve = {dsp::kCutoffCurvePercent, dsp::kCutoffCurveHz, true};
 
 } // namespace vlm

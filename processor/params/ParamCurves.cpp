@@ -113,7 +113,7 @@ double CutoffCurveLookup(double x, double minValue, double maxValue) {
   if (k < 0)
     return HoldInRange(table.values.back(), minValue, maxValue);
   const double t = TAlongSegment(table, k, position);
-  const auto& logs = CutoffLog2Table();
+  const auto& logs = dsp::CutoffLog2Table();
   return HoldInRange(std::exp2(Lerp(logs[k - 1], logs[k], t)), minValue, maxValue);
 }
 

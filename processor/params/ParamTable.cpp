@@ -34,12 +34,12 @@ constexpr Texts<2> kOnOffTexts = {"On", "Off"};
 constexpr Texts<2> kStereoTexts = {"Mix", "Separate"};
 // The tempo divisions belong to the LFOs; the division parameters show the same texts.
 constexpr auto kSyncDivisionTexts = [] {
-  Texts<kLfoSyncDivisionCount> texts{};
+  Texts<dsp::kLfoSyncDivisionCount> texts{};
   for (size_t i = 0; i < texts.size(); ++i)
-    texts[i] = kLfoSyncDivisions[i].text;
+    texts[i] = dsp::kLfoSyncDivisions[i].text;
   return texts;
 }();
-constexpr int kSyncDivisionDefault = kLfoSyncDefaultDivision;
+constexpr int kSyncDivisionDefault = dsp::kLfoSyncDefaultDivision;
 
 constexpr Texts<2> kReservedTexts = {"Reserved", "Reserved"};
 constexpr Texts<3> kKeyFollowSelTexts = {"VCO-1", "Off", "VCO-2"};

@@ -9,6 +9,8 @@
 #include "processor/params/ToneParamTables.h"
 
 using namespace vlm;
+using vlm::dsp::Envelope;
+using vlm::dsp::TonePart;
 
 namespace {
 

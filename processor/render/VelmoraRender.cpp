@@ -10,7 +10,7 @@ namespace {
 // Frames rendered per part call; a host block may be longer and is cut into chunks of this size. At the
 // highest oversampling a chunk's sub-samples are one chunk of the parts.
 constexpr int kMaxFactor = 4;
-constexpr int kChunkFrames = TonePart::kMaxChunk / kMaxFactor;
+constexpr int kChunkFrames = vlm::dsp::TonePart::kMaxChunk / kMaxFactor;
 
 } // namespace
 
@@ -30,7 +30,7 @@ void Velmora::PrepareEngines() noexcept {
   Upper.Prepare(rate);
   Lower.Prepare(rate);
   mNoiseVco.Prepare(rate);
-  mNoiseVco.mWaveform = Vco::kNoise;
+  mNoiseVco.mWaveform = vlm::dsp::Vco::kNoise;
   mDecimatorLeft.Reset();
   mDecimatorRight.Reset();
 }
@@ -114,7 +114,7 @@ void Velmora::PublishPeak(std::atomic<float>& meter, float blockPeak) noexcept {
 }
 
 void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
-  const FloatControlScope floatControl;
+  const vlm::dsp::FloatControlScope floatControl;
   ApplyPendingChanges();
   if (mOversamplingRequested != mOversampling) {
     mOversampling = mOversamplingRequested;

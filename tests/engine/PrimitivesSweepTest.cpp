@@ -11,6 +11,8 @@
 #include "engine/lfo/LfoDelay.h"
 #include "engine/oscillator/Vco.h"
 
+using namespace vlm::dsp;
+
 namespace {
 
 const double kRates[] = {22050.0, 24000.0, 29000.0, 32000.0,  44100.0,

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+using vlm::dsp::TonePart;
+
 namespace {
 
 using namespace vlm::testing;

@@ -79,7 +79,7 @@ double Peak(const Audio& a, size_t from, size_t to) {
 // K-weighting at 48 kHz: a high shelf of about +4 dB above 1.5 kHz, then a high-pass near 38 Hz.
 std::vector<double> KWeightedPower(const Audio& a) {
   std::vector<double> power(a.left.size());
-  Biquad shelf[2], highPass[2];
+  vlm::dsp::Biquad shelf[2], highPass[2];
   for (int c = 0; c < 2; ++c) {
     shelf[c] = {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
     highPass[c] = {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};

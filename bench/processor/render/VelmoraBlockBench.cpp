@@ -32,9 +32,9 @@ void Set(Velmora& p, int index, double value) {
   p.GetParam(index)->Set(p.GetParam(index)->Constrain(value));
 }
 
-int ActiveVoices(const TonePart& part) {
+int ActiveVoices(const vlm::dsp::TonePart& part) {
   int n = 0;
-  for (int v = 0; v < TonePart::kVoiceCount; ++v)
+  for (int v = 0; v < vlm::dsp::TonePart::kVoiceCount; ++v)
     n += part.GetVoice(v).IsActive() ? 1 : 0;
   return n;
 }

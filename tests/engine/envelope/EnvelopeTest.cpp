@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vlm::dsp;
+
 namespace {
 
 Envelope MakeEnvelope(double rate = 48000.0) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vlm::dsp;
+
 TEST(CutoffCurve, EveryBreakpointMapsBothWays) {
   for (int i = 0; i < kCutoffCurvePoints; ++i) {
     EXPECT_NEAR(CutoffFrequencyToPercent(kCutoffCurveHz[i]), kCutoffCurvePercent[i], 1e-9) << i;

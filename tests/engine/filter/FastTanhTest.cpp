@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vlm::dsp;
+
 TEST(FastTanh, IsExactlyOneBeyondTheLimitsAndZeroAtZero) {
   EXPECT_EQ(FastTanh(9.3), 1.0);
   EXPECT_EQ(FastTanh(-9.3), -1.0);

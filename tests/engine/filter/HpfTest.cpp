@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vlm::dsp;
+
 TEST(Hpf, CutoffIsHeldBetween1HzAnd049OfTheRate) {
   Hpf f;
   f.Prepare(-1.0);

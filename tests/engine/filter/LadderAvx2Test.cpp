@@ -11,6 +11,8 @@
 #include "engine/filter/LadderStages.h"
 #include "engine/filter/Vcf.h"
 
+using namespace vlm::dsp;
+
 namespace {
 
 bool SameBits(double a, double b) {

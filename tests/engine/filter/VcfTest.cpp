@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vlm::dsp;
+
 TEST(Vcf, InternalIterationsFollowTheRate) {
   const struct {
     double rate;

@@ -8,6 +8,8 @@
 #include "engine/lfo/LfoDelay.h"
 #include "engine/lfo/LfoSyncDivision.h"
 
+using namespace vlm::dsp;
+
 TEST(Lfo, WaveformsAtKnownPhases) {
   struct Case {
     std::uint8_t waveform;

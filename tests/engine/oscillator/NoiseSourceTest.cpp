@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vlm::dsp;
+
 namespace {
 
 bool Stable(const Biquad& f) {

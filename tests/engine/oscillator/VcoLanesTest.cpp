@@ -15,6 +15,8 @@
 
 #include "engine/filter/CpuFeatures.h"
 
+using namespace vlm::dsp;
+
 // Lanes4 and Lanes8 as template arguments lose their aligned attribute; the fields carry it instead.
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 

@@ -9,6 +9,8 @@
 
 #include "engine/oscillator/PolyBlep.h"
 
+using namespace vlm::dsp;
+
 namespace {
 
 Vco MakeVco(std::uint8_t waveform, double rate = 48000.0, double hz = 0.0) {

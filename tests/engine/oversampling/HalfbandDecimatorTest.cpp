@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace vlm::dsp;
+
 namespace {
 
 // Steady-state RMS gain in dB of a sine at freqRel x the output rate, oversampled by factor.

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace vlm::dsp;
+
 namespace {
 
 TEST(SmoothedValue, SettledValueIsReturnedUnchanged) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+using namespace vlm::dsp;
+
 namespace {
 
 class PartRendererTest : public ::testing::Test {

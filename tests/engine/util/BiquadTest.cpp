@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vlm::dsp;
+
 namespace {
 
 double GainAt(const Biquad& f, double hz, double rate) {

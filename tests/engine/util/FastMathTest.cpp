@@ -9,6 +9,8 @@
 #include <numbers>
 #include <random>
 
+using namespace vlm::dsp;
+
 namespace {
 
 constexpr double kUlp = 2.220446049250313e-16;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <random>
 
+using namespace vlm::dsp;
+
 namespace {
 
 template <std::size_t N, std::size_t B>

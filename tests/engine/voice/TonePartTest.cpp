@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+using namespace vlm::dsp;
+
 namespace {
 
 class TonePartTest : public ::testing::Test {

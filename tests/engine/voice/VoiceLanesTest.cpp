@@ -17,6 +17,8 @@
 #include "engine/util/FastMathLanes.h"
 #include "engine/voice/VoiceLanesInstances.h"
 
+using namespace vlm::dsp;
+
 // Lanes4 and Lanes8 as template arguments lose their aligned attribute; no field here needs it.
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 

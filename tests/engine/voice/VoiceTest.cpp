@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+using namespace vlm::dsp;
+
 namespace {
 
 constexpr double kRate = 48000.0;

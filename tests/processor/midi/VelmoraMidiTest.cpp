@@ -6,6 +6,8 @@
 
 #include "tests/processor/PlayingProcessor.h"
 
+using vlm::dsp::TonePart;
+
 namespace {
 
 using namespace playing;

@@ -10,6 +10,9 @@
 #include "processor/params/ToneParamTables.h"
 #include "tests/processor/PlayingProcessor.h"
 
+using vlm::dsp::TonePart;
+using vlm::dsp::Voice;
+
 namespace {
 
 using namespace playing;
