@@ -14,6 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Keel/Core/BoundedJson.h"
+#include "common/AppFolders.h"
+#include "common/EParams.h"
+#include "common/Logger.h"
 #include "library/Base64Payload.h"
 #include "library/BulkDumpFiles.h"
 #include "library/FactoryPresets.h"
@@ -25,12 +28,9 @@
 #include "library/PatchDocument.h"
 #include "library/PresetLibrary.h"
 #include "library/SaveFileChoice.h"
-#include "common/AppFolders.h"
-#include "common/Logger.h"
 #include "processor/Velmora.h"
 #include "processor/editor/EditorTags.h"
 #include "processor/librarian/Mks80PresetActions.h"
-#include "common/EParams.h"
 
 namespace vlm {
 
@@ -144,6 +144,8 @@ void LoadPatch(Action& a) {
   const bool locked = EffectChainLocked(a.processor);
   a.processor.ArmOutputMute(kPatchLoadMuteSeconds);
   a.processor.RequestAllNotesOff(true, true);
+  // Oscillator phases and LFOs run on from the sound before; the loaded one starts as on a new instance.
+  a.processor.RequestRestart(true, true);
   if (!locked)
     a.processor.RequestActiveEffectsReset();
   json values = json::object();
@@ -169,6 +171,7 @@ void LoadTone(Action& a) {
       "params");
   a.processor.ArmOutputMute(kToneLoadMuteSeconds);
   a.processor.RequestAllNotesOff(!lower, lower);
+  a.processor.RequestRestart(!lower, lower);
   json values = json::object();
   ApplyToneParams(a.processor, toneParams, lower ? kLowerToneOffset : 0, values);
   a.processor.SendCurrentPatchToDevice();

@@ -220,6 +220,11 @@ void Velmora::RequestAllNotesOff(bool upper, bool lower) noexcept {
                        (lower ? EngineCommands::kAllNotesOffLower : 0u));
 }
 
+void Velmora::RequestRestart(bool upper, bool lower) noexcept {
+  mEngineCommands.Post((upper ? EngineCommands::kRestartUpper : 0u) |
+                       (lower ? EngineCommands::kRestartLower : 0u));
+}
+
 void Velmora::RequestActiveEffectsReset() noexcept {
   mEngineCommands.Post(EngineCommands::kResetActiveEffects);
 }
@@ -239,6 +244,11 @@ void Velmora::ApplyPendingChanges() noexcept {
   if (commands & EngineCommands::kResetActiveEffects) {
     mPendingEffectsReset = true;
     // The caller has normally armed a longer mute already; this one only makes sure silence comes.
+    ArmOutputMute(0.01);
+  }
+  if (const std::uint32_t restarts =
+          commands & (EngineCommands::kRestartUpper | EngineCommands::kRestartLower)) {
+    mPendingRestarts |= restarts;
     ArmOutputMute(0.01);
   }
   mDirtyParams.TakeEach([this](int index) { ApplyParamChange(index); });
@@ -368,6 +378,20 @@ void Velmora::SwitchEffect(int slot) noexcept {
   mFxRack.SetSlotParameters(slot, values);
 }
 
+// Voices render a block at a time, so the restart waits for a block that starts in the mute's silence (or
+// for the mute's end, when blocks are longer than its silence).
+void Velmora::CarryOutPendingRestarts() noexcept {
+  if (mPendingRestarts == 0)
+    return;
+  if (mMuteRamp.Running() && OutputMuteRamp::Factor(mMuteRamp.Total(), mMuteRamp.Remaining()) > 0.0)
+    return;
+  if (mPendingRestarts & EngineCommands::kRestartUpper)
+    Upper.Reset();
+  if (mPendingRestarts & EngineCommands::kRestartLower)
+    Lower.Reset();
+  mPendingRestarts = 0;
+}
+
 void Velmora::CarryOutPendingEffectWork() noexcept {
   if (mPendingEffectsReset)
     mFxRack.ResetActive();
@@ -389,6 +413,7 @@ void Velmora::OnReset() {
   mDirtyParams.TakeEach([](int) {});
   mPendingEffectSwitches = 0;
   mPendingEffectsReset = false;
+  mPendingRestarts = 0;
   // The effect work a running mute was covering is done here at once, and the stream starts from silence.
   mMuteRamp.Clear();
 

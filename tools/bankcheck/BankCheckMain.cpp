@@ -23,9 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/EParams.h"
 #include "library/FactoryPresetBank.h"
 #include "processor/Velmora.h"
-#include "common/EParams.h"
 #include "tools/bankcheck/BankFigures.h"
 #include "tools/bankcheck/BankRender.h"
 
@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto figures = bankcheck::ComputeBankFigures(measures);
-  std::printf("%-44s %4s %6s %6s %6s %6s %6s %5s %6s %6s %5s  %s\n", "preset (LUFS, dBFS, LU)", "reg",
-              "n100", "c100", "n127", "c127", "peak", "hist", "folder", "bank", "dist", "nearest");
+  std::printf("%-44s %4s %6s %6s %6s %6s %6s %5s %6s %6s %5s  %s\n", "preset (LUFS, dBFS, LU)", "reg", "n100",
+              "c100", "n127", "c127", "peak", "hist", "folder", "bank", "dist", "nearest");
   double worstPeak = -200.0, worstHistory = 0.0, closest = 1e9, folderSpread[2] = {0, 0}, bankLow = 0,
          bankHigh = 0;
   size_t closestAt = 0;
@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
               "%+.1f LU; farthest from a folder's median %.1f LU (100), %.1f LU (127)\n",
               figures.bankMedianLufs[0], figures.bankMedianLufs[1], bankLow, bankHigh, folderSpread[0],
               folderSpread[1]);
-  std::printf("worst sample peak %.1f dBFS; what played before moves a loudness by up to %.1f LU\n", worstPeak,
-              worstHistory);
+  std::printf("worst sample peak %.1f dBFS; what played before moves a loudness by up to %.1f LU\n",
+              worstPeak, worstHistory);
   if (!measures.empty())
     std::printf("closest pair %.2f: %s ~ %s\n", closest, measures[closestAt].path.c_str(),
                 measures[static_cast<size_t>(std::max(0, measures[closestAt].nearest))].path.c_str());

@@ -54,9 +54,11 @@ BankFigures ComputeBankFigures(const std::vector<Measure>& measures) {
       if (p.loudnessLufs[v] < kSilentLufs)
         faults.push_back(Line("silent at velocity %.0f (%.1f LUFS)", m.path, vel, p.loudnessLufs[v]));
       if (std::abs(p.fromFolderLu[v]) > kFolderBandLu)
-        faults.push_back(Line("%+.1f LU from its folder's median at velocity %.0f", m.path, p.fromFolderLu[v], vel));
+        faults.push_back(
+            Line("%+.1f LU from its folder's median at velocity %.0f", m.path, p.fromFolderLu[v], vel));
       if (std::abs(p.fromBankLu[v]) > kBankBandLu)
-        faults.push_back(Line("%+.1f LU from the bank's median at velocity %.0f", m.path, p.fromBankLu[v], vel));
+        faults.push_back(
+            Line("%+.1f LU from the bank's median at velocity %.0f", m.path, p.fromBankLu[v], vel));
     }
     if (m.HistoryLu() > kMaxHistoryLu)
       faults.push_back(Line("what played before moves its loudness by %.1f LU", m.path, m.HistoryLu()));

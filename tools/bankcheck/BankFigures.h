@@ -10,10 +10,10 @@
 
 namespace bankcheck {
 
-inline constexpr double kMaxPeakDb = -1.0;     // at velocity 127, at the default master volume
-inline constexpr double kFolderBandLu = 3.0;   // around the folder's median loudness
-inline constexpr double kBankBandLu = 6.0;     // around the bank's median loudness
-inline constexpr double kMaxHistoryLu = 2.0;   // what played before may move a preset's loudness by this
+inline constexpr double kMaxPeakDb = -1.0;   // at velocity 127, at the default master volume
+inline constexpr double kFolderBandLu = 3.0; // around the folder's median loudness
+inline constexpr double kBankBandLu = 6.0;   // around the bank's median loudness
+inline constexpr double kMaxHistoryLu = 2.0; // what played before may move a preset's loudness by this
 inline constexpr double kSilentLufs = -60.0;
 // Two presets closer than this on the fingerprint (dB, RMS over bands and envelope frames) sound alike.
 inline constexpr double kMinDistance = 1.0;

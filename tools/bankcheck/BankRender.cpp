@@ -245,7 +245,8 @@ Take PlayPhrase(Velmora& p, int transpose, int velocity, const Phrase& phrase, A
     Midi(p, 0x80, note + transpose, 0);
   RenderRelease(p, audio, phrase.releaseSeconds);
   Midi(p, 0xB0, 123, 0);
-  return {MeasureSegment(audio, spans.note, spans.chord), MeasureSegment(audio, spans.chord, audio.left.size())};
+  return {MeasureSegment(audio, spans.note, spans.chord),
+          MeasureSegment(audio, spans.chord, audio.left.size())};
 }
 
 std::string ReadText(const fs::path& path) {

@@ -41,8 +41,8 @@ struct Take {
 struct Measure {
   std::string path;
   int transpose = 0;
-  Take fresh[kVelocityCount]; // from a processor that has played nothing before
-  Take after[kVelocityCount]; // right after another preset played on the same processor
+  Take fresh[kVelocityCount];      // from a processor that has played nothing before
+  Take after[kVelocityCount];      // right after another preset played on the same processor
   std::vector<double> fingerprint; // of the fresh take at velocity 100
   int nearest = -1;                // index of the closest preset by fingerprint
   double nearestDistance = 0.0;

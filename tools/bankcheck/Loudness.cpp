@@ -15,7 +15,8 @@ constexpr double kFloor = -120.0;
 
 Loudness MeasureLoudness(std::span<const double> left, std::span<const double> right, double rate) {
   Loudness result;
-  ebur128_state* state = ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK);
+  ebur128_state* state =
+      ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK);
   if (!state)
     return result;
   const size_t frames = std::min(left.size(), right.size());
