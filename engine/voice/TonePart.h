@@ -28,6 +28,8 @@ public:
 
   void Prepare(double sampleRate) noexcept;
   void Reset() noexcept;
+  // Reset, with every voice's glide and drift starting over: the part as a new instance has it.
+  void Restart() noexcept;
   // One sample of the part; noise is the shared noise sample (0 when no part uses noise).
   double RenderSample(double noise) noexcept;
   // The same as n calls of RenderSample (bit for bit), voice by voice over the block so that each

@@ -385,10 +385,12 @@ void Velmora::CarryOutPendingRestarts() noexcept {
     return;
   if (mMuteRamp.Running() && OutputMuteRamp::Factor(mMuteRamp.Total(), mMuteRamp.Remaining()) > 0.0)
     return;
+  // The noise both parts draw from starts again too, so that a noise sweep sounds the same every time.
+  mNoise.Reset();
   if (mPendingRestarts & EngineCommands::kRestartUpper)
-    Upper.Reset();
+    Upper.Restart();
   if (mPendingRestarts & EngineCommands::kRestartLower)
-    Lower.Reset();
+    Lower.Restart();
   mPendingRestarts = 0;
 }
 

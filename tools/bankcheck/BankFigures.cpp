@@ -49,14 +49,15 @@ BankFigures ComputeBankFigures(const std::vector<Measure>& measures) {
     auto& faults = figures.faults;
     if (m.PeakDb() > kMaxPeakDb)
       faults.push_back(Line("peaks at %.1f dBFS", m.path, m.PeakDb()));
+    const bool peakBound = m.PeakDb() >= kMaxPeakDb - kPeakBoundDb;
     for (int v = 0; v < kVelocityCount; ++v) {
       const double vel = kVelocities[v];
       if (p.loudnessLufs[v] < kSilentLufs)
         faults.push_back(Line("silent at velocity %.0f (%.1f LUFS)", m.path, vel, p.loudnessLufs[v]));
-      if (std::abs(p.fromFolderLu[v]) > kFolderBandLu)
+      if (std::abs(p.fromFolderLu[v]) > kFolderBandLu && !(peakBound && p.fromFolderLu[v] < 0.0))
         faults.push_back(
             Line("%+.1f LU from its folder's median at velocity %.0f", m.path, p.fromFolderLu[v], vel));
-      if (std::abs(p.fromBankLu[v]) > kBankBandLu)
+      if (std::abs(p.fromBankLu[v]) > kBankBandLu && !(peakBound && p.fromBankLu[v] < 0.0))
         faults.push_back(
             Line("%+.1f LU from the bank's median at velocity %.0f", m.path, p.fromBankLu[v], vel));
     }

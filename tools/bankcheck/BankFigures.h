@@ -15,6 +15,9 @@ inline constexpr double kFolderBandLu = 3.0; // around the folder's median loudn
 inline constexpr double kBankBandLu = 6.0;   // around the bank's median loudness
 inline constexpr double kMaxHistoryLu = 2.0; // what played before may move a preset's loudness by this
 inline constexpr double kSilentLufs = -60.0;
+// A preset under its loudness band whose peak lies this close to kMaxPeakDb cannot be louder without
+// clipping (a sharp attack over a quiet body): its level is as high as it goes.
+inline constexpr double kPeakBoundDb = 1.0;
 // Two presets closer than this on the fingerprint (dB, RMS over bands and envelope frames) sound alike.
 inline constexpr double kMinDistance = 1.0;
 
