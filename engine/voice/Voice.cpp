@@ -342,6 +342,8 @@ void Voice::SetPortamentoTime(double ms) noexcept {
 
 void Voice::Restart() noexcept {
   Reset();
+  mVco1.Restart();
+  mVco2.Restart();
   mHasSounded = 0;
   mGlideCurrent = mGlideTarget;
   SeedDrift(mDriftSeed);

@@ -386,7 +386,7 @@ void Velmora::CarryOutPendingRestarts() noexcept {
   if (mMuteRamp.Running() && OutputMuteRamp::Factor(mMuteRamp.Total(), mMuteRamp.Remaining()) > 0.0)
     return;
   // The noise both parts draw from starts again too, so that a noise sweep sounds the same every time.
-  mNoise.Reset();
+  mNoise.Restart();
   if (mPendingRestarts & EngineCommands::kRestartUpper)
     Upper.Restart();
   if (mPendingRestarts & EngineCommands::kRestartLower)

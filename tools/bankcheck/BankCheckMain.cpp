@@ -153,13 +153,14 @@ int main(int argc, char** argv) {
     }
     nlohmann::json takes = nlohmann::json::array();
     for (int v = 0; v < bankcheck::kVelocityCount; ++v)
-      for (const auto* t : {&m.fresh[v], &m.after[v]})
-        takes.push_back({{"velocity", bankcheck::kVelocities[v]},
-                         {"fresh", t == &m.fresh[v]},
-                         {"noteLufs", t->note.loudnessLufs},
-                         {"notePeakDb", t->note.peakDb},
-                         {"chordLufs", t->chord.loudnessLufs},
-                         {"chordPeakDb", t->chord.peakDb}});
+      for (const auto* t : {&m.fresh[v], v < m.afterCount ? &m.after[v] : nullptr})
+        if (t)
+          takes.push_back({{"velocity", bankcheck::kVelocities[v]},
+                           {"fresh", t == &m.fresh[v]},
+                           {"noteLufs", t->note.loudnessLufs},
+                           {"notePeakDb", t->note.peakDb},
+                           {"chordLufs", t->chord.loudnessLufs},
+                           {"chordPeakDb", t->chord.peakDb}});
     out.push_back({{"path", m.path},
                    {"loudnessLufs", f.loudnessLufs[0]},
                    {"loudness127Lufs", f.loudnessLufs[1]},

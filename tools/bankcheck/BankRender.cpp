@@ -313,9 +313,9 @@ bool BankRenderer::Load(const std::string& relativePath) {
 }
 
 bool BankRenderer::Play(const std::string& relativePath, const Phrase& phrase, Take (&takes)[kVelocityCount],
-                        Measure* keep) {
+                        Measure* keep, int velocities) {
   const int transpose = RegisterTranspose(relativePath);
-  for (int v = 0; v < kVelocityCount; ++v) {
+  for (int v = 0; v < std::min(velocities, kVelocityCount); ++v) {
     if (!Load(relativePath))
       return false;
     Audio audio;
@@ -363,7 +363,8 @@ std::vector<Measure> RenderBank(const fs::path& root, std::span<const vlm::Facto
       m.transpose = RegisterTranspose(m.path);
       BankRenderer fresh(root);
       fresh.Play(m.path, phrase, m.fresh, &m);
-      renderer.Play(m.path, phrase, m.after);
+      m.afterCount = std::clamp(phrase.afterVelocities, 0, kVelocityCount);
+      renderer.Play(m.path, phrase, m.after, nullptr, m.afterCount);
     }
   };
   const size_t count = static_cast<size_t>(std::max(1, lanes));
@@ -401,13 +402,15 @@ int RegisterTranspose(const std::string& relativePath) {
 double Measure::PeakDb() const {
   double peak = kFloorDb;
   for (int v = 0; v < kVelocityCount; ++v)
-    peak = std::max({peak, fresh[v].PeakDb(), after[v].PeakDb()});
+    peak = std::max(peak, fresh[v].PeakDb());
+  for (int v = 0; v < afterCount; ++v)
+    peak = std::max(peak, after[v].PeakDb());
   return peak;
 }
 
 double Measure::HistoryLu() const {
   double most = 0.0;
-  for (int v = 0; v < kVelocityCount; ++v)
+  for (int v = 0; v < afterCount; ++v)
     most = std::max({most, std::abs(fresh[v].note.loudnessLufs - after[v].note.loudnessLufs),
                      std::abs(fresh[v].chord.loudnessLufs - after[v].chord.loudnessLufs)});
   return most;

@@ -19,6 +19,9 @@ struct Phrase {
   double holdSeconds = 4.0;
   double releaseSeconds = 3.0; // at most: a release ends early once it has fallen silent
   bool keepAudio = false;      // keep the rendered phrase in the measure (for listening)
+  // The velocities (from the first) also played right after another preset. A load leaves nothing of the
+  // sound before, so one velocity shows a fault there as well as both; the level test plays one.
+  int afterVelocities = 2;
 };
 
 // The velocities every preset is heard at.
@@ -43,13 +46,15 @@ struct Measure {
   int transpose = 0;
   Take fresh[kVelocityCount];      // from a processor that has played nothing before
   Take after[kVelocityCount];      // right after another preset played on the same processor
+  int afterCount = 0;              // the takes in `after`
   std::vector<double> fingerprint; // of the fresh take at velocity 100
   int nearest = -1;                // index of the closest preset by fingerprint
   double nearestDistance = 0.0;
   std::vector<double> left, right; // the fresh phrase at velocity 100, when asked for
 
   double PeakDb() const;
-  // How far what played before moves the note's or the chord's loudness at either velocity, LU.
+  // How far what played before moves the note's or the chord's loudness at the velocities played after
+  // another preset, LU.
   double HistoryLu() const;
 };
 
@@ -69,7 +74,7 @@ public:
   bool Load(const std::string& relativePath);
   // Loads the preset before each velocity's phrase and plays it; false when it is not a patch document.
   bool Play(const std::string& relativePath, const Phrase& phrase, Take (&takes)[kVelocityCount],
-            Measure* keep = nullptr);
+            Measure* keep = nullptr, int velocities = kVelocityCount);
   // The document the program would save now (after Load).
   std::string SavedDocumentText();
   Velmora& Processor() { return *mProcessor; }
