@@ -106,7 +106,7 @@ void TonePart::Reset() noexcept {
 }
 
 void TonePart::Restart() noexcept {
-  Reset();
+  Prepare(mSampleRate);
   ForEachVoice([](Voice& v) { v.Restart(); });
 }
 
