@@ -29,6 +29,8 @@ constexpr History kHistories[] = {
     {"Pads/Cloud Pad.80p", "Keys & Organs/Tine Piano.80p"},
     {"Keys & Organs/Funk Clav.80p", "Keys & Organs/Tine Piano.80p"},
     {"Bass/Acid Squelch.80p", "Pads/Cloud Pad.80p"},
+    // A resonant noise sweep: what its voices derive from their settings must not come from the sound before.
+    {"FX & Noises/Laser Zap.80p", "FX & Noises/Noise Sweep.80p"},
 };
 
 constexpr double kSameLu = 0.5;
