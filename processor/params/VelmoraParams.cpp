@@ -371,11 +371,13 @@ void Velmora::ApplyFxParam(int index) noexcept {
 void Velmora::SwitchEffect(int slot) noexcept {
   const int raw = static_cast<int>(ParamValue(FxSlotParam(slot, kFxSlotType)));
   mFxRack.SetType(slot, vlm::dsp::IsEffectType(raw) ? raw : 0);
-  mFxRack.Slot(slot).ResetActive();
   std::array<double, vlm::dsp::FxRack::kParamsPerSlot> values{};
   for (int p = 0; p < vlm::dsp::FxRack::kParamsPerSlot; ++p)
     values[static_cast<std::size_t>(p)] = ParamValue(FxSlotParam(slot, kFxSlotP0 + p));
   mFxRack.SetSlotParameters(slot, values);
+  // The reset comes after the parameters: what it lays out from them (a chorus's voice phases for its
+  // voice count) follows this sound's values, not those of the last sound that used the effect.
+  mFxRack.Slot(slot).ResetActive();
 }
 
 // Voices render a block at a time, so the restart waits for a block that starts in the mute's silence (or

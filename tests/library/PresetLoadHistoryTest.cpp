@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,21 +17,25 @@ namespace {
 namespace fs = std::filesystem;
 
 struct History {
-  const char* before;
+  std::vector<const char*> before; // played in this order
   const char* preset;
 };
 
 void PrintTo(const History& h, std::ostream* os) {
-  *os << h.preset << " after " << h.before;
+  *os << h.preset << " after";
+  for (const char* path : h.before)
+    *os << " " << path;
 }
 
 // Stacked voices make a single note's level hang on how their oscillators line up.
-constexpr History kHistories[] = {
-    {"Pads/Cloud Pad.80p", "Keys & Organs/Tine Piano.80p"},
-    {"Keys & Organs/Funk Clav.80p", "Keys & Organs/Tine Piano.80p"},
-    {"Bass/Acid Squelch.80p", "Pads/Cloud Pad.80p"},
+const History kHistories[] = {
+    {{"Pads/Cloud Pad.80p"}, "Keys & Organs/Tine Piano.80p"},
+    {{"Keys & Organs/Funk Clav.80p"}, "Keys & Organs/Tine Piano.80p"},
+    {{"Bass/Acid Squelch.80p"}, "Pads/Cloud Pad.80p"},
     // A resonant noise sweep: what its voices derive from their settings must not come from the sound before.
-    {"FX & Noises/Laser Zap.80p", "FX & Noises/Noise Sweep.80p"},
+    {{"FX & Noises/Laser Zap.80p"}, "FX & Noises/Noise Sweep.80p"},
+    // A digital chorus of three voices, another effect in its slot, then one of four voices.
+    {{"Keys & Organs/Glass Keys.80p", "Keys & Organs/Tine Piano.80p"}, "Pads/Digital Chorus Pad.80p"},
 };
 
 constexpr double kSameLu = 0.5;
@@ -60,13 +65,14 @@ TEST_P(PresetLoadHistory, APresetLoadedAfterAnotherSoundsAsOnAFreshProcessor) {
   bankcheck::BankRenderer first(*root);
   ASSERT_TRUE(first.Play(h.preset, phrase, fresh));
   bankcheck::BankRenderer second(*root);
-  ASSERT_TRUE(second.Play(h.before, phrase, played));
+  for (const char* before : h.before)
+    ASSERT_TRUE(second.Play(before, phrase, played));
   ASSERT_TRUE(second.Play(h.preset, phrase, after));
   for (int v = 0; v < bankcheck::kVelocityCount; ++v) {
     EXPECT_NEAR(after[v].note.loudnessLufs, fresh[v].note.loudnessLufs, kSameLu)
-        << h.preset << " after " << h.before << ", one note at velocity " << bankcheck::kVelocities[v];
+        << ::testing::PrintToString(h) << ", one note at velocity " << bankcheck::kVelocities[v];
     EXPECT_NEAR(after[v].chord.loudnessLufs, fresh[v].chord.loudnessLufs, kSameLu)
-        << h.preset << " after " << h.before << ", the chord at velocity " << bankcheck::kVelocities[v];
+        << ::testing::PrintToString(h) << ", the chord at velocity " << bankcheck::kVelocities[v];
   }
 }
 
