@@ -35,9 +35,10 @@ constexpr double kSettleSeconds = 0.1; // the load's output mute and the paramet
 constexpr int kNote = 60;
 constexpr int kChord[] = {36, 60, 64, 67};
 constexpr double kFloorDb = -120.0;
-// A release ends once its last 400 ms (a loudness block) stay below this: far under the meter's
-// absolute gate (-70 LUFS), so the figures do not change.
-constexpr double kSilentPeak = 1e-5;
+// A release ends once its last 400 ms (a loudness block) stay below -80 dBFS: a block whose every sample
+// is that low lies under the meter's absolute gate (-70 LUFS), and a decaying tail stays there, so the
+// figures do not change.
+constexpr double kSilentPeak = 1e-4;
 constexpr double kSilentSeconds = 0.4;
 
 std::mutex& LoadMutex() {
