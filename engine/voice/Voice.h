@@ -173,6 +173,9 @@ public:
   // Voice assignment.
   void SetDriftAmount(double cents) noexcept { mDriftAmount = cents < 0.0 ? 0.0 : cents; }
   void SeedDrift(int index) noexcept;
+  // Reset, and the glide and the drift start over as after Prepare: nothing of what the voice played before
+  // remains (a new sound loaded).
+  void Restart() noexcept;
 
   // The processor sets the envelope values on each voice's ENV-1 pair and ENV-2 pair.
   Envelope& Env1() noexcept { return mEnv1; }
@@ -309,6 +312,7 @@ private:
   double mBase2Hz = 440.0;
   double mDriftPhase[3] = {0.0, 0.0, 0.0};
   double mDriftCountdown = 1.0;
+  int mDriftSeed = 0;
   double mDrift1 = 0.0;
   double mDrift2 = 0.0;
   double mVco2History0 = 0.0; // older
