@@ -92,9 +92,13 @@ public:
   // Any thread: carried out at the next block start; the effect reset waits for the mute's silence.
   void RequestAllNotesOff(bool upper, bool lower) noexcept;
   void RequestActiveEffectsReset() noexcept;
+  // The parts' voices and LFOs start again from rest once the output mute is silent (a sound loaded).
+  void RequestRestart(bool upper, bool lower) noexcept;
   // Idle work (UI thread): bend-range changes from controller 31, host system-exclusive messages, and the
   // flag a bulk parameter change raises.
-  bool PopControllerParamChange(IdleParamChange& change) noexcept { return mControllerParamChanges.Pop(change); }
+  bool PopControllerParamChange(IdleParamChange& change) noexcept {
+    return mControllerParamChanges.Pop(change);
+  }
   bool PopHostSysEx(keel::SysExRecord& record) noexcept { return mHostSysEx.Pop(record); }
   bool TakeStateRestored() noexcept { return mStateRestored.exchange(false); }
   // UI thread (idle step 1): after a restore or reset, every value to the page without MKS-80 echo, and
@@ -258,7 +262,9 @@ public:
   void ApplyParamChangesFromMks80();
   void SendControlValues();
   // Tests put a clock of their own here; null returns to the steady clock.
-  void SetMks80Clock(std::function<std::int64_t()> clock) { mMks80Clock = std::move(clock); }
+  void SetMks80Clock(std::function<std::int64_t()> clock) {
+    mMks80Clock = std::move(clock);
+  }
 
 private:
   // 1. The two tone parts; Lower is the second part (voices seeded 32 to 63).
@@ -297,7 +303,7 @@ private:
   std::atomic<double> mModWheel{0.0};
   std::atomic<double> mChannelPressure{0.0};
   std::atomic<double> mPitchBend{0.0}; // -1..+1
-  int mKeyMode = 0;        // 0 "Whole", 1 "Split-2", 2 "Split-1", 3 "Dual"
+  int mKeyMode = 0;                    // 0 "Whole", 1 "Split-2", 2 "Split-1", 3 "Dual"
   int mSplitPoint = 60;
   // 15. Oversampling factor requested and in effect: 1, 2 or 4.
   int mOversamplingRequested = 1;
@@ -340,6 +346,7 @@ private:
   void ApplyFxParam(int index) noexcept;
   void SwitchEffect(int slot) noexcept;
   void CarryOutPendingEffectWork() noexcept;
+  void CarryOutPendingRestarts() noexcept;
   double ParamValue(int index) const noexcept;
   int OversamplingFromParam() const noexcept;
   int VoiceLimitFromParam() const noexcept;
@@ -362,6 +369,7 @@ private:
   // for the reset of every active effect.
   std::uint32_t mPendingEffectSwitches = 0;
   bool mPendingEffectsReset = false;
+  std::uint32_t mPendingRestarts = 0; // EngineCommands::kRestartUpper and kRestartLower
   int mNextNoteEvent = 0;
   // Bend-range changes from controller 31: the audio thread's own ring to the idle work (the MKS-80
   // receiver on the UI thread fills mIdleParamChanges), 256 entries.

@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libstb-dev
+  nlohmann-json3-dev libstb-dev libebur128-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   librtaudio-dev librtmidi-dev libasound2-dev libjack-jackd2-dev
   jackd2 xvfb xauth dbus-x11 at-spi2-core x11-utils openbox xdotool

@@ -43,6 +43,13 @@ void NoiseSource::Prepare(double sampleRate) noexcept {
   Reset();
 }
 
+void NoiseSource::Restart() noexcept {
+  mWhite = kWhiteSeed;
+  mFlutter = kFlutterSeed;
+  mRumble = kRumbleSeed;
+  Reset();
+}
+
 void NoiseSource::Reset() noexcept {
   mClockPhase = 0.0;
   mWhiteValue = 0.0;

@@ -21,9 +21,11 @@ public:
 
   NoiseSource();
 
-  // The registers keep running through Prepare and Reset: the sequence never restarts.
+  // The registers keep running through Prepare and Reset: the sequence restarts only by Restart.
   void Prepare(double sampleRate) noexcept;
   void Reset() noexcept;
+  // Reset with the registers at their seeds: the sequence of a new instance (a new sound loaded).
+  void Restart() noexcept;
   double RenderSample() noexcept;
 
   // One step of each Galois LFSR (shift right, exclusive-or the mask when a 1 falls out).

@@ -33,6 +33,11 @@ void Vco::Reset() noexcept {
   mNoise.Reset();
 }
 
+void Vco::Restart() noexcept {
+  Reset();
+  mNoise.Restart();
+}
+
 void Vco::SetPhase(double phase) noexcept {
   mPhase = std::isfinite(phase) ? WrapPhase(phase) : 0.0;
 }

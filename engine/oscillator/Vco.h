@@ -20,6 +20,8 @@ public:
 
   void Prepare(double sampleRate) noexcept;
   void Reset() noexcept;
+  // Reset with the noise's sequence from its start, as on a new instance.
+  void Restart() noexcept;
   void SetFrequency(double hz) noexcept;
   void SetPulseWidth(double width) noexcept;
   void SetPhase(double phase) noexcept;

@@ -107,6 +107,11 @@ void TonePart::Reset() noexcept {
   mSoundingKey = -1;
 }
 
+void TonePart::Restart() noexcept {
+  Prepare(mSampleRate);
+  ForEachVoice([](Voice& v) { v.Restart(); });
+}
+
 double TonePart::RenderSample(double noise) noexcept {
   const double l1 = mLfo1.Tick();
   const double l2 = mLfo2.Tick();

@@ -30,6 +30,9 @@ public:
 
   void Prepare(double sampleRate) noexcept;
   void Reset() noexcept;
+  // Prepared again at its rate (what voices derive from their settings is computed afresh), with every
+  // voice's glide, drift and noise starting over: the part as a new instance has it.
+  void Restart() noexcept;
   // One sample of the part; noise is the shared noise sample (0 when no part uses noise).
   double RenderSample(double noise) noexcept;
   // The same as n calls of RenderSample (bit for bit), voice by voice over the block so that each

@@ -342,7 +342,19 @@ void Voice::SetPortamentoTime(double ms) noexcept {
   mGlideCoef = (mPortamentoMs == 0.0 || t < 1.0) ? 1.0 : 1.0 - std::exp(-1.0 / t);
 }
 
+void Voice::Restart() noexcept {
+  Reset();
+  mVco1.Restart();
+  mVco2.Restart();
+  mHasSounded = 0;
+  mGlideCurrent = mGlideTarget;
+  SeedDrift(mDriftSeed);
+  mDriftCountdown = 1.0;
+  mDrift1 = mDrift2 = 0.0;
+}
+
 void Voice::SeedDrift(int index) noexcept {
+  mDriftSeed = index;
   const double i = static_cast<double>(index);
   mDriftPhase[0] = kTwoPi * Frac(0.61803 * i);
   mDriftPhase[1] = kTwoPi * Frac(1.73205 * i + 0.37);

@@ -175,6 +175,9 @@ public:
   // Voice assignment.
   void SetDriftAmount(double cents) noexcept { mDriftAmount = cents < 0.0 ? 0.0 : cents; }
   void SeedDrift(int index) noexcept;
+  // Reset, and the glide and the drift start over as after Prepare: nothing of what the voice played before
+  // remains (a new sound loaded).
+  void Restart() noexcept;
 
   // The processor sets the envelope values on each voice's ENV-1 and ENV-2 and on their copies that
   // drive the filter, Env1Filter and Env2Filter (the filter envelope select picks one). ENV-1 drives pitch,
@@ -313,6 +316,7 @@ private:
   double mBase2Hz = 440.0;
   double mDriftPhase[3] = {0.0, 0.0, 0.0};
   double mDriftCountdown = 1.0;
+  int mDriftSeed = 0;
   double mDrift1 = 0.0;
   double mDrift2 = 0.0;
   double mVco2History0 = 0.0; // older

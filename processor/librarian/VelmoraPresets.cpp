@@ -145,6 +145,8 @@ void LoadPatch(Action& a) {
   const bool locked = EffectChainLocked(a.processor);
   a.processor.ArmOutputMute(kPatchLoadMuteSeconds);
   a.processor.RequestAllNotesOff(true, true);
+  // Oscillator phases and LFOs run on from the sound before; the loaded one starts as on a new instance.
+  a.processor.RequestRestart(true, true);
   if (!locked)
     a.processor.RequestActiveEffectsReset();
   json values = json::object();
@@ -170,6 +172,7 @@ void LoadTone(Action& a) {
       "params");
   a.processor.ArmOutputMute(kToneLoadMuteSeconds);
   a.processor.RequestAllNotesOff(!lower, lower);
+  a.processor.RequestRestart(!lower, lower);
   json values = json::object();
   ApplyToneParams(a.processor, toneParams, lower ? kLowerToneOffset : 0, values);
   a.processor.SendCurrentPatchToDevice();

@@ -222,6 +222,11 @@ void Velmora::RequestAllNotesOff(bool upper, bool lower) noexcept {
                        (lower ? EngineCommands::kAllNotesOffLower : 0u));
 }
 
+void Velmora::RequestRestart(bool upper, bool lower) noexcept {
+  mEngineCommands.Post((upper ? EngineCommands::kRestartUpper : 0u) |
+                       (lower ? EngineCommands::kRestartLower : 0u));
+}
+
 void Velmora::RequestActiveEffectsReset() noexcept {
   mEngineCommands.Post(EngineCommands::kResetActiveEffects);
 }
@@ -241,6 +246,11 @@ void Velmora::ApplyPendingChanges() noexcept {
   if (commands & EngineCommands::kResetActiveEffects) {
     mPendingEffectsReset = true;
     // The caller has normally armed a longer mute already; this one only makes sure silence comes.
+    ArmOutputMute(0.01);
+  }
+  if (const std::uint32_t restarts =
+          commands & (EngineCommands::kRestartUpper | EngineCommands::kRestartLower)) {
+    mPendingRestarts |= restarts;
     ArmOutputMute(0.01);
   }
   mDirtyParams.TakeEach([this](int index) { ApplyParamChange(index); });
@@ -363,11 +373,29 @@ void Velmora::ApplyFxParam(int index) noexcept {
 void Velmora::SwitchEffect(int slot) noexcept {
   const int raw = static_cast<int>(ParamValue(FxSlotParam(slot, kFxSlotType)));
   mFxRack.SetType(slot, vlm::dsp::IsEffectType(raw) ? raw : 0);
-  mFxRack.Slot(slot).ResetActive();
   std::array<double, vlm::dsp::FxRack::kParamsPerSlot> values{};
   for (int p = 0; p < vlm::dsp::FxRack::kParamsPerSlot; ++p)
     values[static_cast<std::size_t>(p)] = ParamValue(FxSlotParam(slot, kFxSlotP0 + p));
   mFxRack.SetSlotParameters(slot, values);
+  // The reset comes after the parameters: what it lays out from them (a chorus's voice phases for its
+  // voice count) follows this sound's values, not those of the last sound that used the effect.
+  mFxRack.Slot(slot).ResetActive();
+}
+
+// Voices render a block at a time, so the restart waits for a block that starts in the mute's silence (or
+// for the mute's end, when blocks are longer than its silence).
+void Velmora::CarryOutPendingRestarts() noexcept {
+  if (mPendingRestarts == 0)
+    return;
+  if (mMuteRamp.Running() && OutputMuteRamp::Factor(mMuteRamp.Total(), mMuteRamp.Remaining()) > 0.0)
+    return;
+  // The noise both parts draw from starts again too, so that a noise sweep sounds the same every time.
+  mNoiseVco.Restart();
+  if (mPendingRestarts & EngineCommands::kRestartUpper)
+    Upper.Restart();
+  if (mPendingRestarts & EngineCommands::kRestartLower)
+    Lower.Restart();
+  mPendingRestarts = 0;
 }
 
 void Velmora::CarryOutPendingEffectWork() noexcept {
@@ -391,6 +419,7 @@ void Velmora::OnReset() {
   mDirtyParams.TakeEach([](int) {});
   mPendingEffectSwitches = 0;
   mPendingEffectsReset = false;
+  mPendingRestarts = 0;
   // The effect work a running mute was covering is done here at once, and the stream starts from silence.
   mMuteRamp.Clear();
 

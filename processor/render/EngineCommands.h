@@ -15,6 +15,10 @@ public:
     kAllNotesOffLower = 1u << 1,
     // The active effect of every slot restarts clean, once the output mute ramp is silent.
     kResetActiveEffects = 1u << 2,
+    // A part's voices and LFOs start again from rest (as on a new instance), once the output mute ramp is
+    // silent: a loaded sound keeps nothing of the one before.
+    kRestartUpper = 1u << 3,
+    kRestartLower = 1u << 4,
   };
 
   void Post(std::uint32_t commands) noexcept { mPending.fetch_or(commands, std::memory_order_release); }

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "processor/Velmora.h"
 #include "engine/util/FloatControlScope.h"
+#include "processor/Velmora.h"
 
 namespace {
 
@@ -116,6 +116,7 @@ void Velmora::PublishPeak(std::atomic<float>& meter, float blockPeak) noexcept {
 void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
   const vlm::dsp::FloatControlScope floatControl;
   ApplyPendingChanges();
+  CarryOutPendingRestarts();
   if (mOversamplingRequested != mOversampling) {
     mOversampling = mOversamplingRequested;
     PrepareEngines();

@@ -1,6 +1,9 @@
-// velmora-bankcheck: renders every factory preset through the processor as the editor page loads it and
-// prints peak, held level, loudness and the fingerprint distance to its nearest neighbour, then the bank's
-// figures. Options:
+// velmora-bankcheck: renders every factory preset through the processor as the editor page loads it, on a
+// processor of its own and right after another preset, and prints per preset the EBU R128 integrated
+// loudness of a held note and of a held chord (each with its release) at velocities 100 and 127, the
+// highest sample peak, how far what played before moves the loudness, the loudness against the folder's
+// and the bank's medians and the fingerprint distance to the nearest neighbour; then the bank's figures
+// and every limit a preset passes. Options:
 //   --dir FOLDER    the bank from a folder of <Folder>/<Name>.80p documents instead of the embedded one
 //   --resave        with --dir: load each document as the page does and write it back as the program saves it
 //   --json FILE     also write the measures as JSON (for the draft script's level staging)
@@ -20,9 +23,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/EParams.h"
 #include "library/FactoryPresetBank.h"
 #include "processor/Velmora.h"
-#include "common/EParams.h"
+#include "tools/bankcheck/BankFigures.h"
 #include "tools/bankcheck/BankRender.h"
 
 namespace fs = std::filesystem;
@@ -121,38 +125,64 @@ int main(int argc, char** argv) {
     bankcheck::WriteWav(wav, m);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double median = bankcheck::MedianLoudness(measures);
-  std::printf("%-44s %7s %7s %7s %7s %6s  %s\n", "preset", "note", "chord", "level", "loud", "dist",
-              "nearest");
-  double worstPeak = -200.0, minLoud = 1e9, maxLoud = -1e9, closest = 1e9;
+  const auto figures = bankcheck::ComputeBankFigures(measures);
+  std::printf("%-44s %4s %6s %6s %6s %6s %6s %5s %6s %6s %5s  %s\n", "preset (LUFS, dBFS, LU)", "reg", "n100",
+              "c100", "n127", "c127", "peak", "hist", "folder", "bank", "dist", "nearest");
+  double worstPeak = -200.0, worstHistory = 0.0, closest = 1e9, folderSpread[2] = {0, 0}, bankLow = 0,
+         bankHigh = 0;
   size_t closestAt = 0;
   nlohmann::json out = nlohmann::json::array();
   for (size_t i = 0; i < measures.size(); ++i) {
     const auto& m = measures[i];
+    const auto& f = figures.presets[i];
     const std::string nearest = m.nearest >= 0 ? measures[static_cast<size_t>(m.nearest)].path : "";
-    std::printf("%-44s %7.1f %7.1f %7.1f %7.1f %6.2f  %s\n", m.path.c_str(), m.notePeakDb, m.chordPeakDb,
-                m.levelDb, m.loudnessDb, m.nearestDistance, nearest.c_str());
-    worstPeak = std::max({worstPeak, m.notePeakDb, m.chordPeakDb});
-    minLoud = std::min(minLoud, m.loudnessDb);
-    maxLoud = std::max(maxLoud, m.loudnessDb);
+    std::printf("%-44s %4d %6.1f %6.1f %6.1f %6.1f %6.1f %5.1f %+6.1f %+6.1f %5.2f  %s\n", m.path.c_str(),
+                m.transpose, m.fresh[0].note.loudnessLufs, m.fresh[0].chord.loudnessLufs,
+                m.fresh[1].note.loudnessLufs, m.fresh[1].chord.loudnessLufs, m.PeakDb(), m.HistoryLu(),
+                f.fromFolderLu[0], f.fromBankLu[0], m.nearestDistance, nearest.c_str());
+    worstPeak = std::max(worstPeak, m.PeakDb());
+    worstHistory = std::max(worstHistory, m.HistoryLu());
+    for (int v = 0; v < bankcheck::kVelocityCount; ++v) {
+      folderSpread[v] = std::max(folderSpread[v], std::abs(f.fromFolderLu[v]));
+      bankLow = std::min(bankLow, f.fromBankLu[v]);
+      bankHigh = std::max(bankHigh, f.fromBankLu[v]);
+    }
     if (m.nearestDistance < closest) {
       closest = m.nearestDistance;
       closestAt = i;
     }
+    nlohmann::json takes = nlohmann::json::array();
+    for (int v = 0; v < bankcheck::kVelocityCount; ++v)
+      for (const auto* t : {&m.fresh[v], v < m.afterCount ? &m.after[v] : nullptr})
+        if (t)
+          takes.push_back({{"velocity", bankcheck::kVelocities[v]},
+                           {"fresh", t == &m.fresh[v]},
+                           {"noteLufs", t->note.loudnessLufs},
+                           {"notePeakDb", t->note.peakDb},
+                           {"chordLufs", t->chord.loudnessLufs},
+                           {"chordPeakDb", t->chord.peakDb}});
     out.push_back({{"path", m.path},
-                   {"notePeakDb", m.notePeakDb},
-                   {"chordPeakDb", m.chordPeakDb},
-                   {"levelDb", m.levelDb},
-                   {"loudnessDb", m.loudnessDb},
+                   {"loudnessLufs", f.loudnessLufs[0]},
+                   {"loudness127Lufs", f.loudnessLufs[1]},
+                   {"peakDb", m.PeakDb()},
+                   {"historyLu", m.HistoryLu()},
+                   {"takes", takes},
                    {"nearest", nearest},
                    {"distance", m.nearestDistance}});
   }
   std::printf("\n%zu presets rendered in %.1f s on %d lanes\n", measures.size(), seconds, lanes);
-  std::printf("median loudness %.1f dB, spread %+.1f .. %+.1f dB, worst peak %.1f dBFS\n", median,
-              minLoud - median, maxLoud - median, worstPeak);
+  std::printf("median loudness %.1f LUFS at velocity 100, %.1f LUFS at 127; from the bank's median %+.1f .. "
+              "%+.1f LU; farthest from a folder's median %.1f LU (100), %.1f LU (127)\n",
+              figures.bankMedianLufs[0], figures.bankMedianLufs[1], bankLow, bankHigh, folderSpread[0],
+              folderSpread[1]);
+  std::printf("worst sample peak %.1f dBFS; what played before moves a loudness by up to %.1f LU\n",
+              worstPeak, worstHistory);
   if (!measures.empty())
     std::printf("closest pair %.2f: %s ~ %s\n", closest, measures[closestAt].path.c_str(),
                 measures[static_cast<size_t>(std::max(0, measures[closestAt].nearest))].path.c_str());
+  std::printf("%zu limits passed%s\n", figures.faults.size(), figures.faults.empty() ? "" : ":");
+  for (const auto& fault : figures.faults)
+    std::printf("  %s\n", fault.c_str());
   if (!jsonOut.empty())
     std::ofstream(jsonOut) << out.dump(1) << "\n";
   fs::remove_all(home);

@@ -1,9 +1,9 @@
-// Loads presets through the page's "loadPatch" action on a fresh-state processor, plays a fixed phrase and
-// measures it. The loudness follows the K-weighting of broadcast loudness meters (two biquads at 48 kHz),
-// momentary windows of 400 ms; the fingerprint is third-octave band levels of the chord, the stereo side
-// share, the level envelope of the whole phrase and the movement of the held chord.
+// Loads presets through the page's "loadPatch" action, plays a fixed phrase and measures it: EBU R128
+// integrated loudness and sample peak of the note and of the chord (libebur128); the fingerprint is
+// third-octave band levels of the chord, the stereo side share, the level envelope of the phrase and the
+// movement of the held chord.
 #include "tools/bankcheck/BankRender.h"
-#include "engine/util/Biquad.h"
+#include "tools/bankcheck/Loudness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,18 +32,20 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 constexpr double kSettleSeconds = 0.1; // the load's output mute and the parameters' smoothing
-constexpr int kVelocity = 100;
+constexpr int kNote = 60;
 constexpr int kChord[] = {36, 60, 64, 67};
 constexpr double kFloorDb = -120.0;
+// A release ends once its last 400 ms (a loudness block) stay below -80 dBFS: a block whose every sample
+// is that low lies under the meter's absolute gate (-70 LUFS), and a decaying tail stays there, so the
+// figures do not change.
+constexpr double kSilentPeak = 1e-4;
+constexpr double kSilentSeconds = 0.4;
 
 std::mutex& LoadMutex() {
   static std::mutex m;
   return m;
 }
 
-double ToDb(double x) {
-  return x > 1e-12 ? 20.0 * std::log10(x) : kFloorDb;
-}
 double PowerToDb(double p) {
   return p > 1e-24 ? 10.0 * std::log10(p) : kFloorDb;
 }
@@ -66,43 +68,6 @@ void RenderInto(Velmora& p, Audio& out, double seconds) {
     double* outputs[2] = {out.left.data() + at + i, out.right.data() + at + i};
     p.ProcessBlock(nullptr, outputs, std::min(kBlock, frames - i));
   }
-}
-
-double Peak(const Audio& a, size_t from, size_t to) {
-  double peak = 0.0;
-  for (size_t i = from; i < to; ++i)
-    peak = std::max({peak, std::abs(a.left[i]), std::abs(a.right[i])});
-  return peak;
-}
-
-// One biquad in direct form I.
-// K-weighting at 48 kHz: a high shelf of about +4 dB above 1.5 kHz, then a high-pass near 38 Hz.
-std::vector<double> KWeightedPower(const Audio& a) {
-  std::vector<double> power(a.left.size());
-  vlm::dsp::Biquad shelf[2], highPass[2];
-  for (int c = 0; c < 2; ++c) {
-    shelf[c] = {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
-    highPass[c] = {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
-  }
-  for (size_t i = 0; i < power.size(); ++i) {
-    const double l = highPass[0].Process(shelf[0].Process(a.left[i]));
-    const double r = highPass[1].Process(shelf[1].Process(a.right[i]));
-    power[i] = l * l + r * r;
-  }
-  return power;
-}
-
-double MomentaryMaxDb(const std::vector<double>& power) {
-  const size_t window = static_cast<size_t>(0.4 * kRate);
-  const size_t hop = static_cast<size_t>(0.05 * kRate);
-  double best = 0.0;
-  for (size_t start = 0; start + window <= power.size(); start += hop) {
-    double sum = 0.0;
-    for (size_t i = start; i < start + window; ++i)
-      sum += power[i];
-    best = std::max(best, sum / static_cast<double>(window));
-  }
-  return PowerToDb(best) - 0.691;
 }
 
 void Fft(std::vector<std::complex<double>>& x) {
@@ -214,11 +179,16 @@ void AppendMotion(const Audio& a, size_t from, size_t to, std::vector<double>& p
   }
 }
 
-// Level in 100 ms frames relative to the loudest frame.
-void AppendEnvelope(const Audio& a, std::vector<double>& print) {
+// Level in 100 ms frames from `from` for `seconds` (silence past the end) relative to the loudest frame.
+void AppendEnvelope(const Audio& a, size_t from, double seconds, std::vector<double>& print) {
   const size_t frame = static_cast<size_t>(0.1 * kRate);
+  const size_t to = from + static_cast<size_t>(seconds * kRate);
   std::vector<double> levels;
-  for (size_t start = 0; start + frame <= a.left.size(); start += frame) {
+  for (size_t start = from; start + frame <= to; start += frame) {
+    if (start + frame > a.left.size()) {
+      levels.push_back(kFloorDb);
+      continue;
+    }
     double sum = 0.0;
     for (size_t i = start; i < start + frame; ++i)
       sum += a.left[i] * a.left[i] + a.right[i] * a.right[i];
@@ -227,6 +197,57 @@ void AppendEnvelope(const Audio& a, std::vector<double>& print) {
   const double top = levels.empty() ? 0.0 : *std::max_element(levels.begin(), levels.end());
   for (const double l : levels)
     print.push_back(std::max(-60.0, l - top));
+}
+
+// Renders until `seconds` have passed or the last kSilentSeconds stayed under kSilentPeak.
+void RenderRelease(Velmora& p, Audio& out, double seconds) {
+  const size_t quiet = static_cast<size_t>(kSilentSeconds * kRate);
+  size_t lastLoud = out.left.size();
+  const size_t end = out.left.size() + static_cast<size_t>(seconds * kRate);
+  while (out.left.size() < end) {
+    const size_t from = out.left.size();
+    const int frames = static_cast<int>(std::min<size_t>(kBlock, end - from));
+    out.left.resize(from + static_cast<size_t>(frames));
+    out.right.resize(from + static_cast<size_t>(frames));
+    double* outputs[2] = {out.left.data() + from, out.right.data() + from};
+    p.ProcessBlock(nullptr, outputs, frames);
+    for (size_t i = from; i < out.left.size(); ++i)
+      if (std::abs(out.left[i]) > kSilentPeak || std::abs(out.right[i]) > kSilentPeak)
+        lastLoud = i + 1;
+    if (out.left.size() - lastLoud >= quiet)
+      break;
+  }
+}
+
+Segment MeasureSegment(const Audio& a, size_t from, size_t to) {
+  const Loudness l = MeasureLoudness(std::span(a.left).subspan(from, to - from),
+                                     std::span(a.right).subspan(from, to - from), kRate);
+  return {l.integratedLufs, l.samplePeakDb};
+}
+
+// Where the phrase's parts start, for the fingerprint.
+struct Spans {
+  size_t note = 0, chord = 0, chordRelease = 0;
+};
+
+Take PlayPhrase(Velmora& p, int transpose, int velocity, const Phrase& phrase, Audio& audio, Spans& spans) {
+  RenderInto(p, audio, kSettleSeconds);
+  spans.note = audio.left.size();
+  Midi(p, 0x90, kNote + transpose, velocity);
+  RenderInto(p, audio, phrase.holdSeconds);
+  Midi(p, 0x80, kNote + transpose, 0);
+  RenderRelease(p, audio, phrase.releaseSeconds);
+  spans.chord = audio.left.size();
+  for (const int note : kChord)
+    Midi(p, 0x90, note + transpose, velocity);
+  RenderInto(p, audio, phrase.holdSeconds);
+  spans.chordRelease = audio.left.size();
+  for (const int note : kChord)
+    Midi(p, 0x80, note + transpose, 0);
+  RenderRelease(p, audio, phrase.releaseSeconds);
+  Midi(p, 0xB0, 123, 0);
+  return {MeasureSegment(audio, spans.note, spans.chord),
+          MeasureSegment(audio, spans.chord, audio.left.size())};
 }
 
 std::string ReadText(const fs::path& path) {
@@ -272,6 +293,8 @@ std::vector<vlm::FactoryPresetRow> ReadBankFolder(const fs::path& folder) {
 BankRenderer::BankRenderer(const fs::path& root) : mRoot(root), mProcessor(CreatePluginInstance({})) {
   mProcessor->SetBlockSize(kBlock);
   mProcessor->SetSampleRate(kRate);
+  // The stream starts, as a host starts it.
+  mProcessor->OnReset();
 }
 
 BankRenderer::~BankRenderer() {
@@ -279,15 +302,6 @@ BankRenderer::~BankRenderer() {
 }
 
 bool BankRenderer::Load(const std::string& relativePath) {
-  Velmora& p = *mProcessor;
-  // A fresh start: every parameter at its default, neutral controllers, the stream reset.
-  for (int i = 0; i < vlm::kNumParams; ++i)
-    p.GetParam(i)->Set(p.GetParam(i)->GetDefault());
-  p.OnParamReset(keel::kReset);
-  p.TakeStateRestored();
-  Midi(p, 0xB0, 123, 0);
-  Midi(p, 0xE0, 0, 64);
-  p.OnReset();
   // The page's request fails without a sound change when the document is not a patch; tell that apart.
   nlohmann::json document;
   std::string error;
@@ -295,51 +309,32 @@ bool BankRenderer::Load(const std::string& relativePath) {
     return false;
   std::lock_guard<std::mutex> lock(LoadMutex());
   const nlohmann::json request = {{"operation", "loadPatch"}, {"path", relativePath}};
-  vlm::HandlePresetAction(p, request.dump(), vlm::PresetDialogs{});
+  vlm::HandlePresetAction(*mProcessor, request.dump(), vlm::PresetDialogs{});
   return true;
 }
 
-Measure BankRenderer::Render(const std::string& relativePath, const Phrase& phrase) {
-  Measure m;
-  m.path = relativePath;
-  if (!Load(relativePath))
-    return m;
-  Velmora& p = *mProcessor;
-  Audio audio;
-  RenderInto(p, audio, kSettleSeconds);
-  const size_t noteStart = audio.left.size();
-  Midi(p, 0x90, 60, kVelocity);
-  RenderInto(p, audio, phrase.noteSeconds);
-  Midi(p, 0x80, 60, 0);
-  RenderInto(p, audio, phrase.noteTailSeconds);
-  const size_t chordStart = audio.left.size();
-  for (const int note : kChord)
-    Midi(p, 0x90, note, kVelocity);
-  RenderInto(p, audio, phrase.chordSeconds);
-  const size_t chordRelease = audio.left.size();
-  for (const int note : kChord)
-    Midi(p, 0x80, note, 0);
-  RenderInto(p, audio, phrase.chordTailSeconds);
-  Midi(p, 0xB0, 123, 0);
-
-  m.notePeakDb = ToDb(Peak(audio, noteStart, chordStart));
-  m.chordPeakDb = ToDb(Peak(audio, chordStart, audio.left.size()));
-  const size_t heldFrom = chordStart + static_cast<size_t>(0.2 * kRate);
-  double sum = 0.0;
-  for (size_t i = heldFrom; i < chordRelease; ++i)
-    sum += 0.5 * (audio.left[i] * audio.left[i] + audio.right[i] * audio.right[i]);
-  m.levelDb = PowerToDb(sum / static_cast<double>(std::max<size_t>(1, chordRelease - heldFrom)));
-  Audio played{{audio.left.begin() + static_cast<long>(noteStart), audio.left.end()},
-               {audio.right.begin() + static_cast<long>(noteStart), audio.right.end()}};
-  m.loudnessDb = MomentaryMaxDb(KWeightedPower(played));
-  AppendSpectrum(audio, chordStart, audio.left.size(), m.fingerprint);
-  AppendEnvelope(played, m.fingerprint);
-  AppendMotion(audio, heldFrom, chordRelease, m.fingerprint);
-  if (phrase.keepAudio) {
-    m.left = std::move(audio.left);
-    m.right = std::move(audio.right);
+bool BankRenderer::Play(const std::string& relativePath, const Phrase& phrase, Take (&takes)[kVelocityCount],
+                        Measure* keep, int velocities) {
+  const int transpose = RegisterTranspose(relativePath);
+  for (int v = 0; v < std::min(velocities, kVelocityCount); ++v) {
+    if (!Load(relativePath))
+      return false;
+    Audio audio;
+    Spans spans;
+    takes[v] = PlayPhrase(*mProcessor, transpose, kVelocities[v], phrase, audio, spans);
+    if (keep && v == 0) {
+      const size_t heldFrom = spans.chord + static_cast<size_t>(0.2 * kRate);
+      AppendSpectrum(audio, spans.chord, audio.left.size(), keep->fingerprint);
+      AppendEnvelope(audio, spans.note, phrase.holdSeconds + 1.0, keep->fingerprint);
+      AppendEnvelope(audio, spans.chord, phrase.holdSeconds + 1.0, keep->fingerprint);
+      AppendMotion(audio, heldFrom, spans.chordRelease, keep->fingerprint);
+      if (phrase.keepAudio) {
+        keep->left = std::move(audio.left);
+        keep->right = std::move(audio.right);
+      }
+    }
   }
-  return m;
+  return true;
 }
 
 std::string BankRenderer::SavedDocumentText() {
@@ -358,12 +353,20 @@ std::vector<Measure> RenderBank(const fs::path& root, std::span<const vlm::Facto
                                 const Phrase& phrase, int lanes) {
   // The engine's noise, random LFOs and voice drift run on from one note to the next, so a render depends
   // on what the processor played before. Each lane renders a fixed share in a fixed order: the measures
-  // depend on the lane count only, never on timing.
+  // depend on the lane count only, never on timing. Each row also plays on a processor of its own, so that
+  // what a preset keeps of the one before shows as the difference.
   std::vector<Measure> measures(rows.size());
   auto lane = [&](size_t first, size_t step) {
     BankRenderer renderer(root);
-    for (size_t i = first; i < rows.size(); i += step)
-      measures[i] = renderer.Render(rows[i].relativePath, phrase);
+    for (size_t i = first; i < rows.size(); i += step) {
+      Measure& m = measures[i];
+      m.path = rows[i].relativePath;
+      m.transpose = RegisterTranspose(m.path);
+      BankRenderer fresh(root);
+      fresh.Play(m.path, phrase, m.fresh, &m);
+      m.afterCount = std::clamp(phrase.afterVelocities, 0, kVelocityCount);
+      renderer.Play(m.path, phrase, m.after, nullptr, m.afterCount);
+    }
   };
   const size_t count = static_cast<size_t>(std::max(1, lanes));
   std::vector<std::thread> pool;
@@ -386,14 +389,32 @@ std::vector<Measure> RenderBank(const fs::path& root, std::span<const vlm::Facto
   return measures;
 }
 
-double MedianLoudness(const std::vector<Measure>& measures) {
-  std::vector<double> values;
-  for (const auto& m : measures)
-    values.push_back(m.loudnessDb);
+double Median(std::vector<double> values) {
   if (values.empty())
     return kFloorDb;
   std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
   return values[values.size() / 2];
+}
+
+int RegisterTranspose(const std::string& relativePath) {
+  return relativePath.starts_with("Bass/") ? -12 : 0;
+}
+
+double Measure::PeakDb() const {
+  double peak = kFloorDb;
+  for (int v = 0; v < kVelocityCount; ++v)
+    peak = std::max(peak, fresh[v].PeakDb());
+  for (int v = 0; v < afterCount; ++v)
+    peak = std::max(peak, after[v].PeakDb());
+  return peak;
+}
+
+double Measure::HistoryLu() const {
+  double most = 0.0;
+  for (int v = 0; v < afterCount; ++v)
+    most = std::max({most, std::abs(fresh[v].note.loudnessLufs - after[v].note.loudnessLufs),
+                     std::abs(fresh[v].chord.loudnessLufs - after[v].chord.loudnessLufs)});
+  return most;
 }
 
 bool WriteWav(const fs::path& path, const Measure& measure) {

@@ -13,26 +13,53 @@ class Velmora;
 
 namespace bankcheck {
 
-// The phrase every preset plays at velocity 100: one note, then the chord 36, 60, 64, 67.
+// What a player plays on a preset just opened: one note held, released, then the chord 36, 60, 64, 67 held
+// and released, in the preset's own register (bass presets an octave lower), at one velocity.
 struct Phrase {
-  double noteSeconds = 0.5;
-  double noteTailSeconds = 0.25;
-  double chordSeconds = 1.2;
-  double chordTailSeconds = 0.35;
-  bool keepAudio = false; // keep the rendered phrase in the measure (for listening)
+  double holdSeconds = 4.0;
+  double releaseSeconds = 3.0; // at most: a release ends early once it has fallen silent
+  bool keepAudio = false;      // keep the rendered phrase in the measure (for listening)
+  // The velocities (from the first) also played right after another preset. A load leaves nothing of the
+  // sound before, so one velocity shows a fault there as well as both; the level test plays one.
+  int afterVelocities = 2;
+};
+
+// The velocities every preset is heard at.
+inline constexpr int kVelocities[] = {100, 127};
+inline constexpr int kVelocityCount = 2;
+
+// Integrated loudness (EBU R128, LUFS) and sample peak (dBFS) of a held sound and its release.
+struct Segment {
+  double loudnessLufs = -120.0;
+  double peakDb = -120.0;
+};
+
+// One phrase at one velocity: the note and the chord.
+struct Take {
+  Segment note, chord;
+  double LoudnessLufs() const { return 0.5 * (note.loudnessLufs + chord.loudnessLufs); }
+  double PeakDb() const { return note.peakDb > chord.peakDb ? note.peakDb : chord.peakDb; }
 };
 
 struct Measure {
   std::string path;
-  double notePeakDb = -200.0;  // highest sample of the single note (and its tail), dBFS
-  double chordPeakDb = -200.0; // highest sample of the chord (and its tail), dBFS
-  double levelDb = -200.0;     // RMS of the held chord, dBFS
-  double loudnessDb = -200.0;  // highest 400 ms K-weighted loudness of the whole phrase, dB (LUFS-like)
-  std::vector<double> fingerprint;
-  int nearest = -1; // index of the closest preset by fingerprint
+  int transpose = 0;
+  Take fresh[kVelocityCount];      // from a processor that has played nothing before
+  Take after[kVelocityCount];      // right after another preset played on the same processor
+  int afterCount = 0;              // the takes in `after`
+  std::vector<double> fingerprint; // of the fresh take at velocity 100
+  int nearest = -1;                // index of the closest preset by fingerprint
   double nearestDistance = 0.0;
-  std::vector<double> left, right; // the phrase, when asked for
+  std::vector<double> left, right; // the fresh phrase at velocity 100, when asked for
+
+  double PeakDb() const;
+  // How far what played before moves the note's or the chord's loudness at the velocities played after
+  // another preset, LU.
+  double HistoryLu() const;
 };
+
+// Semitones a preset is played at away from the middle register: its folder says where it lives.
+int RegisterTranspose(const std::string& relativePath);
 
 // Owns a processor and a private preset root (with its own HOME); loads presets from that root by the
 // page's "loadPatch" action. Threads: one thread per instance; loads are serialised across instances.
@@ -43,9 +70,11 @@ public:
   BankRenderer(const BankRenderer&) = delete;
   BankRenderer& operator=(const BankRenderer&) = delete;
 
-  // Every parameter at its default (master volume included), then the preset as the page loads it.
+  // The preset as the page loads it, over whatever the processor holds now.
   bool Load(const std::string& relativePath);
-  Measure Render(const std::string& relativePath, const Phrase& phrase);
+  // Loads the preset before each velocity's phrase and plays it; false when it is not a patch document.
+  bool Play(const std::string& relativePath, const Phrase& phrase, Take (&takes)[kVelocityCount],
+            Measure* keep = nullptr, int velocities = kVelocityCount);
   // The document the program would save now (after Load).
   std::string SavedDocumentText();
   Velmora& Processor() { return *mProcessor; }
@@ -65,8 +94,9 @@ void InstallRows(const std::filesystem::path& root, std::span<const vlm::Factory
 // Every .80p under a folder, one folder deep, as bank rows in byte order of their paths.
 std::vector<vlm::FactoryPresetRow> ReadBankFolder(const std::filesystem::path& folder);
 
-// Renders every row on `lanes` processors side by side, lane k taking rows k, k + lanes, ... in order;
-// results in row order, nearest neighbours filled in. The same lane count gives the same measures.
+// Renders every row twice: on a processor of its own, and on one of `lanes` processors side by side, lane k
+// taking rows k, k + lanes, ... in order (so that each row plays right after another); results in row
+// order, nearest neighbours filled in. The same lane count gives the same measures.
 std::vector<Measure> RenderBank(const std::filesystem::path& root,
                                 std::span<const vlm::FactoryPresetRow> rows, const Phrase& phrase, int lanes);
 
@@ -75,7 +105,7 @@ inline constexpr int kDefaultLanes = 2;
 
 double FingerprintDistance(const std::vector<double>& a, const std::vector<double>& b);
 
-double MedianLoudness(const std::vector<Measure>& measures);
+double Median(std::vector<double> values);
 
 // The measure's phrase as a 32-bit float stereo WAV file at 48 kHz.
 bool WriteWav(const std::filesystem::path& path, const Measure& measure);

@@ -17,6 +17,8 @@ measure them:
     done
     python3 tools/factory/make_bank.py stage /tmp/bank?.json   # updates levels.json; then write again
 
+For the shipped documents themselves, tools/factory/relevel.py moves only their patch volumes.
+
 "write" replaces every document under resources/factory: a preset edited in the program and copied
 back there is kept only by not writing drafts over it again (or by folding the edit into its recipe).
 
@@ -393,16 +395,15 @@ def stage(args):
     measures = []
     for path in runs[0]:
         ms = [run[path] for run in runs]
-        measures.append({"path": path, "loudnessDb": sum(m["loudnessDb"] for m in ms) / len(ms),
-                         "notePeakDb": max(m["notePeakDb"] for m in ms),
-                         "chordPeakDb": max(m["chordPeakDb"] for m in ms)})
+        measures.append({"path": path, "loudnessDb": sum(m["loudnessLufs"] for m in ms) / len(ms),
+                         "peakDb": max(m["peakDb"] for m in ms)})
     levels = read_levels()
     loud = sorted(m["loudnessDb"] for m in measures)
     target = args.target if args.target is not None else loud[len(loud) // 2]
     for m in measures:
         old = levels.get(m["path"], 0.0)
         change = (target - m["loudnessDb"]) * args.step
-        peak = max(m["notePeakDb"], m["chordPeakDb"])
+        peak = m["peakDb"]
         change = min(change, -1.5 - peak)          # headroom below full scale
         new = max(-30.0, min(12.0, round((old + change) * 2) / 2))
         levels[m["path"]] = new

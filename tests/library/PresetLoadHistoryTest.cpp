@@ -1,0 +1,81 @@
+// A preset opened from the library sounds as it does on a processor that has played nothing: loading it
+// leaves nothing of the preset played before (voices, oscillator phases, LFOs).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "library/FactoryPresetBank.h"
+#include "tools/bankcheck/BankRender.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct History {
+  std::vector<const char*> before; // played in this order
+  const char* preset;
+};
+
+void PrintTo(const History& h, std::ostream* os) {
+  *os << h.preset << " after";
+  for (const char* path : h.before)
+    *os << " " << path;
+}
+
+// Stacked voices make a single note's level hang on how their oscillators line up.
+const History kHistories[] = {
+    {{"Pads/Cloud Pad.80p"}, "Keys & Organs/Tine Piano.80p"},
+    {{"Keys & Organs/Funk Clav.80p"}, "Keys & Organs/Tine Piano.80p"},
+    {{"Bass/Acid Squelch.80p"}, "Pads/Cloud Pad.80p"},
+    // A resonant noise sweep: what its voices derive from their settings must not come from the sound before.
+    {{"FX & Noises/Laser Zap.80p"}, "FX & Noises/Noise Sweep.80p"},
+    // A digital chorus of three voices, another effect in its slot, then one of four voices.
+    {{"Keys & Organs/Glass Keys.80p", "Keys & Organs/Tine Piano.80p"}, "Pads/Digital Chorus Pad.80p"},
+};
+
+constexpr double kSameLu = 0.5;
+
+class PresetLoadHistory : public ::testing::TestWithParam<History> {
+protected:
+  static void SetUpTestSuite() {
+    home = fs::temp_directory_path() / ("velmora-load-history-" + std::to_string(::getpid()));
+    root = new fs::path(bankcheck::UsePrivateHome(home));
+    bankcheck::InstallRows(*root, vlm::FactoryPresetBank());
+  }
+  static void TearDownTestSuite() {
+    delete root;
+    fs::remove_all(home);
+  }
+  static inline fs::path home;
+  static inline fs::path* root = nullptr;
+};
+
+TEST_P(PresetLoadHistory, APresetLoadedAfterAnotherSoundsAsOnAFreshProcessor) {
+  const History h = GetParam();
+  bankcheck::Phrase phrase;
+  phrase.holdSeconds = 1.0;
+  phrase.releaseSeconds = 1.0;
+  bankcheck::Take fresh[bankcheck::kVelocityCount], after[bankcheck::kVelocityCount],
+      played[bankcheck::kVelocityCount];
+  bankcheck::BankRenderer first(*root);
+  ASSERT_TRUE(first.Play(h.preset, phrase, fresh));
+  bankcheck::BankRenderer second(*root);
+  for (const char* before : h.before)
+    ASSERT_TRUE(second.Play(before, phrase, played));
+  ASSERT_TRUE(second.Play(h.preset, phrase, after));
+  for (int v = 0; v < bankcheck::kVelocityCount; ++v) {
+    EXPECT_NEAR(after[v].note.loudnessLufs, fresh[v].note.loudnessLufs, kSameLu)
+        << ::testing::PrintToString(h) << ", one note at velocity " << bankcheck::kVelocities[v];
+    EXPECT_NEAR(after[v].chord.loudnessLufs, fresh[v].chord.loudnessLufs, kSameLu)
+        << ::testing::PrintToString(h) << ", the chord at velocity " << bankcheck::kVelocities[v];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, PresetLoadHistory, ::testing::ValuesIn(kHistories));
+
+} // namespace
