@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/FileIO.h"
 #include "common/AppFolders.h"
 #include "common/Logger.h"
+#include "library/FileIO.h"
 
 namespace vlm {
 

@@ -9,7 +9,7 @@ namespace vlm {
 
 // What the diagnostic looks at; the real probe asks the system, tests give their own.
 struct MidiStackFacts {
-  std::string kernelRelease;            // empty when unknown
+  std::string kernelRelease; // empty when unknown
   bool alsaSequencerOpens = false;
   bool jackServerAnswers = false;
   std::vector<std::string> compiledApis; // RtMidi's names of its compiled back ends

@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cmath>
 
+#include "common/EParams.h"
 #include "library/FileIO.h"
 #include "library/InitPatchDocument.h"
 #include "library/JsonMembers.h"
 #include "library/ParamKeyTable.h"
-#include "common/EParams.h"
 
 namespace vlm {
 

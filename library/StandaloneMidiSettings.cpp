@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Logger.h"
 #include "library/FileIO.h"
 #include "library/JsonMembers.h"
-#include "common/Logger.h"
 
 namespace vlm {
 

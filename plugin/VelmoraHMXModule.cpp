@@ -11,7 +11,9 @@ IHCFUnknown* NewVelmoraParameters() {
   return instance ? static_cast<HMX_IEffectParameters*>(instance) : nullptr;
 }
 
-IHCFUnknown* NewVelmoraGUI() { return static_cast<HMX_IEffectGUI*>(new keel::HMX_CEffectGUI_KEEL()); }
+IHCFUnknown* NewVelmoraGUI() {
+  return static_cast<HMX_IEffectGUI*>(new keel::HMX_CEffectGUI_KEEL());
+}
 
 const keel::HMXModuleRegistrar gRegistrar{{&NewVelmoraParameters, &NewVelmoraGUI, &keel::ProcessInstances}};
 

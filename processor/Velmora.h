@@ -255,9 +255,13 @@ public:
   void DrainDirectMidiInput();
   void HostSysExFallback();
   // The bulk transfers that the page's preset actions start, run and take the results of.
-  vlm::Mks80Traffic& GetMks80Traffic() { return mMks80; }
+  vlm::Mks80Traffic& GetMks80Traffic() {
+    return mMks80;
+  }
   // The folders the user chose in the preset actions' folder dialogs: where a bulk import may write.
-  vlm::ChosenFolders& GetChosenFolders() { return mChosenFolders; }
+  vlm::ChosenFolders& GetChosenFolders() {
+    return mChosenFolders;
+  }
   // The idle tick's MKS-80 share and the page's control values.
   void ApplyParamChangesFromMks80();
   void SendControlValues();

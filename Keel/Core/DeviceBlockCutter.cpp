@@ -4,11 +4,13 @@
 namespace keel {
 
 void RampChannels(double* buffer, int channels, uint32_t frames, bool fadeOut) noexcept {
-  if (!buffer || frames == 0) return;
+  if (!buffer || frames == 0)
+    return;
   const double n = frames;
   for (int c = 0; c < channels; ++c) {
     double* ch = buffer + uint64_t(c) * frames;
-    for (uint32_t j = 0; j < frames; ++j) ch[j] *= fadeOut ? (n - 1.0 - j) / n : j / n;
+    for (uint32_t j = 0; j < frames; ++j)
+      ch[j] *= fadeOut ? (n - 1.0 - j) / n : j / n;
   }
 }
 

@@ -38,11 +38,13 @@ public:
 
   // runBlock(double** inputs, double** outputs) processes kBlockFrames frames. Returns 0.
   template <typename RunBlock>
-  int Process(double* output, double* input, uint32_t frames, DeviceStreamState& state, RunBlock&& runBlock) noexcept;
+  int Process(double* output, double* input, uint32_t frames, DeviceStreamState& state,
+              RunBlock&& runBlock) noexcept;
 
 private:
   template <typename RunBlock>
-  void ProcessDirect(double* output, double* input, uint32_t frames, DeviceStreamState& state, RunBlock& runBlock) noexcept;
+  void ProcessDirect(double* output, double* input, uint32_t frames, DeviceStreamState& state,
+                     RunBlock& runBlock) noexcept;
   template <typename RunBlock>
   void ProcessThroughFifo(double* output, const double* input, uint32_t frames, DeviceStreamState& state,
                           RunBlock& runBlock) noexcept;
@@ -62,9 +64,11 @@ int DeviceBlockCutter::Process(double* output, double* input, uint32_t frames, D
   const bool ending = state.ending.load(std::memory_order_acquire);
   const bool ramping = state.firstCallback == 0 || ending;
   if (state.done.load(std::memory_order_relaxed)) {
-    for (uint64_t i = 0, n = uint64_t(frames) * mOutputs; i < n; ++i) output[i] = 0.0;
+    for (uint64_t i = 0, n = uint64_t(frames) * mOutputs; i < n; ++i)
+      output[i] = 0.0;
   } else {
-    if (ramping && input) RampChannels(input, mInputs, frames, ending);
+    if (ramping && input)
+      RampChannels(input, mInputs, frames, ending);
     // Once a buffer arrives that whole blocks cannot cover, the stream stays on the FIFO path so
     // that the block grid, and thus the latency, never jumps mid-stream.
     if (!mUseFifo && frames % kBlockFrames != 0) {
@@ -75,19 +79,23 @@ int DeviceBlockCutter::Process(double* output, double* input, uint32_t frames, D
       ProcessThroughFifo(output, input, frames, state, runBlock);
     else
       ProcessDirect(output, input, frames, state, runBlock);
-    if (ramping) RampChannels(output, mOutputs, frames, ending);
-    if (ending) state.done.store(true, std::memory_order_release);
+    if (ramping)
+      RampChannels(output, mOutputs, frames, ending);
+    if (ending)
+      state.done.store(true, std::memory_order_release);
   }
   state.firstCallback = 1;
   return 0;
 }
 
 template <typename RunBlock>
-void DeviceBlockCutter::ProcessDirect(double* output, double* input, uint32_t frames, DeviceStreamState& state,
-                                      RunBlock& runBlock) noexcept {
+void DeviceBlockCutter::ProcessDirect(double* output, double* input, uint32_t frames,
+                                      DeviceStreamState& state, RunBlock& runBlock) noexcept {
   for (uint32_t i = 0; i < frames; i += kBlockFrames) {
-    for (int c = 0; c < mInputs; ++c) mInPtrs[c] = input ? input + uint64_t(c) * frames + i : mInFifo.data();
-    for (int c = 0; c < mOutputs; ++c) mOutPtrs[c] = output + uint64_t(c) * frames + i;
+    for (int c = 0; c < mInputs; ++c)
+      mInPtrs[c] = input ? input + uint64_t(c) * frames + i : mInFifo.data();
+    for (int c = 0; c < mOutputs; ++c)
+      mOutPtrs[c] = output + uint64_t(c) * frames + i;
     runBlock(mInPtrs.data(), mOutPtrs.data());
   }
   state.frameCounter = 0;
@@ -102,8 +110,10 @@ void DeviceBlockCutter::ProcessThroughFifo(double* output, const double* input, 
     for (int c = 0; c < mOutputs; ++c)
       output[uint64_t(c) * frames + i] = mOutFifo[uint64_t(c) * kBlockFrames + mFifoPos];
     if (++mFifoPos == kBlockFrames) {
-      for (int c = 0; c < mInputs; ++c) mInPtrs[c] = mInFifo.data() + uint64_t(c) * kBlockFrames;
-      for (int c = 0; c < mOutputs; ++c) mOutPtrs[c] = mOutFifo.data() + uint64_t(c) * kBlockFrames;
+      for (int c = 0; c < mInputs; ++c)
+        mInPtrs[c] = mInFifo.data() + uint64_t(c) * kBlockFrames;
+      for (int c = 0; c < mOutputs; ++c)
+        mOutPtrs[c] = mOutFifo.data() + uint64_t(c) * kBlockFrames;
       runBlock(mInPtrs.data(), mOutPtrs.data());
       mFifoPos = 0;
     }

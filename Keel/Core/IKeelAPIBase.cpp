@@ -20,7 +20,8 @@ IKeelAPIBase::IKeelAPIBase(const PluginConfig& config, int apiKind)
 }
 
 IKeelAPIBase::~IKeelAPIBase() {
-  if (mTimer) mTimer->Stop();
+  if (mTimer)
+    mTimer->Stop();
   mTimer.reset();
 }
 
@@ -31,10 +32,13 @@ void IKeelAPIBase::CreateTimer() {
 
 void IKeelAPIBase::OnTimer() {
   ParamChange change;
-  while (mParamChangeToEditor.Pop(change)) SendParameterValueFromDelegate(change.index, change.value, false);
+  while (mParamChangeToEditor.Pop(change))
+    SendParameterValueFromDelegate(change.index, change.value, false);
   MidiMsg msg;
-  while (mMidiFromProcessor.Pop(msg)) SendMidiMsgFromDelegate(msg);
-  while (mSysExFromProcessor.Pop(mSysExScratch)) SendSysexMsgFromDelegate(mSysExScratch.AsMsg());
+  while (mMidiFromProcessor.Pop(msg))
+    SendMidiMsgFromDelegate(msg);
+  while (mSysExFromProcessor.Pop(mSysExScratch))
+    SendSysexMsgFromDelegate(mSysExScratch.AsMsg());
   OnIdle();
 }
 
@@ -48,12 +52,14 @@ void IKeelAPIBase::SetHost(const char* hostName, int packedVersion) {
 }
 
 void IKeelAPIBase::InformHostOfAllParamValues() {
-  for (int i = 0; i < NParams(); ++i) InformHostOfParamChange(i, GetParam(i)->GetNormalized());
+  for (int i = 0; i < NParams(); ++i)
+    InformHostOfParamChange(i, GetParam(i)->GetNormalized());
 }
 
 void IKeelAPIBase::SetParameterValue(int paramIdx, double normalizedValue) {
   IParam* param = GetParam(paramIdx);
-  if (!param) return;
+  if (!param)
+    return;
   param->Set(param->Constrain(param->FromNormalized(normalizedValue)));
   InformHostOfParamChange(paramIdx, normalizedValue);
   OnParamChange(paramIdx, kUI, -1);
@@ -65,24 +71,29 @@ void IKeelAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue
 }
 
 bool IKeelAPIBase::EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize) {
-  if (needsPlatformResize) return EditorResize(viewWidth, viewHeight, needsPlatformResize);
+  if (needsPlatformResize)
+    return EditorResize(viewWidth, viewHeight, needsPlatformResize);
   return true;
 }
 
 bool IKeelAPIBase::DeferSysexMsg(const SysExMsg& msg) {
   SysExRecord record;
-  if (!record.Assign(msg)) return false;
+  if (!record.Assign(msg))
+    return false;
   return mSysExToProcessor.Push(record);
 }
 
 bool IKeelAPIBase::CompareState(const double* data, int dataCount, int startIdx) const {
   const int n = NParams();
-  if (n == 0) return true;
-  if (!data || startIdx < 0 || int64_t(startIdx) + n > dataCount) return false;
+  if (n == 0)
+    return true;
+  if (!data || startIdx < 0 || int64_t(startIdx) + n > dataCount)
+    return false;
   for (int i = 0; i < n; ++i) {
     const float current = float(GetParam(i)->Value());
     const float stored = float(data[startIdx + i]);
-    if (!(std::fabs(current - stored) < 0.00001f)) return false;
+    if (!(std::fabs(current - stored) < 0.00001f))
+      return false;
   }
   return true;
 }
@@ -90,7 +101,8 @@ bool IKeelAPIBase::CompareState(const double* data, int dataCount, int startIdx)
 void IKeelAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool normalized) {
   if (normalized) {
     IParam* param = GetParam(paramIdx);
-    if (!param) return;
+    if (!param)
+      return;
     value = param->FromNormalized(value);
   }
   mParamChangeToEditor.Push({paramIdx, value});

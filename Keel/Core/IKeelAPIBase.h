@@ -64,7 +64,9 @@ public:
   }
   virtual void BeginInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
   virtual void EndInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
-  virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) { (void)paramIdx, (void)normalizedValue; }
+  virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) {
+    (void)paramIdx, (void)normalizedValue;
+  }
 
   // Stores Constrain(FromNormalized(value)), informs the host with the value as given, then
   // OnParamChange(index, "UI", -1).

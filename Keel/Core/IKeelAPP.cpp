@@ -14,7 +14,8 @@ IKeelAPP::IKeelAPP(const InstanceInfo& info, const PluginConfig& config)
 
 IKeelAPP::~IKeelAPP() {
   // The timer calls back into the derived object; it must be gone before anything else is.
-  if (mTimer) mTimer->Stop();
+  if (mTimer)
+    mTimer->Stop();
 }
 
 void IKeelAPP::RunDeviceBlock(double** inputs, double** outputs, int) noexcept {
@@ -38,7 +39,8 @@ void IKeelAPP::RunDeviceBlock(double** inputs, double** outputs, int) noexcept {
     ProcessSysEx(mDeviceScratch.AsMsg());
     mSysExFromProcessor.Push(mDeviceScratch);
   }
-  while (mMidiToProcessor.Pop(msg)) ProcessMidiMsg(msg);
+  while (mMidiToProcessor.Pop(msg))
+    ProcessMidiMsg(msg);
   ProcessBuffers(blockSize);
 }
 

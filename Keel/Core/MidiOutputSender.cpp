@@ -4,15 +4,24 @@
 namespace keel {
 
 int MidiMessageLength(uint8_t status) noexcept {
-  if (status < 0x80) return 0;
-  if (status < 0xC0) return 3; // note off/on, poly pressure, control change
-  if (status < 0xE0) return 2; // program change, channel pressure
-  if (status < 0xF0) return 3; // pitch bend
+  if (status < 0x80)
+    return 0;
+  if (status < 0xC0)
+    return 3; // note off/on, poly pressure, control change
+  if (status < 0xE0)
+    return 2; // program change, channel pressure
+  if (status < 0xF0)
+    return 3; // pitch bend
   switch (status) {
-  case 0xF0: return 0;         // system-exclusive: variable
-  case 0xF1: case 0xF3: return 2;
-  case 0xF2: return 3;
-  default: return 1;           // tune request, end of exclusive, real-time
+  case 0xF0:
+    return 0; // system-exclusive: variable
+  case 0xF1:
+  case 0xF3:
+    return 2;
+  case 0xF2:
+    return 3;
+  default:
+    return 1; // tune request, end of exclusive, real-time
   }
 }
 
@@ -25,7 +34,8 @@ void MidiOutputSender::Start(Output output) {
 }
 
 void MidiOutputSender::Stop() {
-  if (!mThread.joinable()) return;
+  if (!mThread.joinable())
+    return;
   mRunning.store(false, std::memory_order_release);
   mQuit.store(true, std::memory_order_release);
   mWake.release();
@@ -34,16 +44,20 @@ void MidiOutputSender::Stop() {
 }
 
 bool MidiOutputSender::SendShort(uint8_t status, uint8_t data1, uint8_t data2) noexcept {
-  if (!IsRunning()) return false;
+  if (!IsRunning())
+    return false;
   const int size = MidiMessageLength(status);
-  if (size == 0) return false;
-  if (!mShort.Push({{status, data1, data2}, uint8_t(size)})) return false;
+  if (size == 0)
+    return false;
+  if (!mShort.Push({{status, data1, data2}, uint8_t(size)}))
+    return false;
   mWake.release();
   return true;
 }
 
 bool MidiOutputSender::SendLong(const uint8_t* bytes, size_t size) {
-  if (!IsRunning() || !bytes || size == 0) return false;
+  if (!IsRunning() || !bytes || size == 0)
+    return false;
   {
     std::lock_guard<std::mutex> lock(mLongLock);
     mLong.emplace_back(bytes, bytes + size);

@@ -16,13 +16,20 @@ enum ParamSource : int {
 // "Reset", "Host", "Preset", "UI", "Editor Delegate", "Recompile" or "Unknown".
 constexpr const char* ParamSourceText(int source) {
   switch (source) {
-  case kReset: return "Reset";
-  case kHost: return "Host";
-  case kPresetRecall: return "Preset";
-  case kUI: return "UI";
-  case kDelegate: return "Editor Delegate";
-  case kRecompile: return "Recompile";
-  default: return "Unknown";
+  case kReset:
+    return "Reset";
+  case kHost:
+    return "Host";
+  case kPresetRecall:
+    return "Preset";
+  case kUI:
+    return "UI";
+  case kDelegate:
+    return "Editor Delegate";
+  case kRecompile:
+    return "Recompile";
+  default:
+    return "Unknown";
   }
 }
 

@@ -10,8 +10,7 @@ namespace keel {
 // Threads: exactly one thread calls Push and exactly one (other) thread calls Pop; Count and
 // Empty may be called from either of them. Storage is allocated once, at construction, so both
 // ends are safe on the audio thread.
-template <typename T>
-class RingQueue {
+template <typename T> class RingQueue {
 public:
   explicit RingQueue(uint64_t slots) : mSlots(slots < 2 ? 2 : slots), mData(new T[mSlots]()) {}
   RingQueue(const RingQueue&) = delete;
@@ -21,7 +20,8 @@ public:
   bool Push(const T& item) noexcept {
     const uint64_t write = mWrite.load(std::memory_order_relaxed);
     const uint64_t next = (write + 1) % mSlots;
-    if (next == mRead.load(std::memory_order_acquire)) return false;
+    if (next == mRead.load(std::memory_order_acquire))
+      return false;
     mData[write] = item;
     mWrite.store(next, std::memory_order_release);
     return true;
@@ -30,7 +30,8 @@ public:
   // Copies the oldest record out; false when the ring is empty.
   bool Pop(T& item) noexcept {
     const uint64_t read = mRead.load(std::memory_order_relaxed);
-    if (read == mWrite.load(std::memory_order_acquire)) return false;
+    if (read == mWrite.load(std::memory_order_acquire))
+      return false;
     item = mData[read];
     mRead.store((read + 1) % mSlots, std::memory_order_release);
     return true;

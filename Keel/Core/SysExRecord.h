@@ -25,7 +25,8 @@ struct SysExRecord {
     }
     offset = offsetFrames;
     size = sizeBytes;
-    if (sizeBytes > 0) std::memcpy(data, bytes, size_t(sizeBytes));
+    if (sizeBytes > 0)
+      std::memcpy(data, bytes, size_t(sizeBytes));
     return true;
   }
   bool Assign(const SysExMsg& msg) noexcept { return Assign(msg.offset, msg.data, msg.size); }

@@ -34,14 +34,16 @@ public:
     mId = g_source_attach(source, nullptr);
     g_source_set_callback(source, &TimerImpl::Tick, GUINT_TO_POINTER(mId), nullptr);
     g_source_unref(source);
-    if (mId == 0) return;
+    if (mId == 0)
+      return;
     std::lock_guard<std::recursive_mutex> lock(TimerListLock());
     TimerList().push_back(this);
   }
 
   void Stop() override {
     std::lock_guard<std::recursive_mutex> lock(TimerListLock());
-    if (mId == 0) return;
+    if (mId == 0)
+      return;
     g_source_remove(mId);
     auto& list = TimerList();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -55,7 +57,8 @@ private:
     const guint id = GPOINTER_TO_UINT(data);
     std::lock_guard<std::recursive_mutex> lock(TimerListLock());
     for (TimerImpl* timer : TimerList()) {
-      if (timer->mId != id) continue;
+      if (timer->mId != id)
+        continue;
       try {
         timer->mCallback(*timer);
       } catch (...) {

@@ -5,13 +5,13 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int strideBytes, int x, int y, int n,
-                                                int* outLength);
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int strideBytes, int x, int y,
+                                                int n, int* outLength);
 
 namespace keel {
 
@@ -33,8 +33,7 @@ namespace {
 // Marks an editor area with the AppWindow that holds it.
 constexpr const char* kOwnerKey = "keel-app-window";
 
-template <typename F>
-void Guarded(F&& f) {
+template <typename F> void Guarded(F&& f) {
   try {
     f();
   } catch (...) {
@@ -49,7 +48,8 @@ gboolean DrawSplash(GtkWidget* area, cairo_t* cr, gpointer data) {
     cairo_set_source_rgb(cr, ((splash.rgb >> 16) & 0xFF) / 255.0, ((splash.rgb >> 8) & 0xFF) / 255.0,
                          (splash.rgb & 0xFF) / 255.0);
     cairo_paint(cr);
-    if (splash.text.empty()) return;
+    if (splash.text.empty())
+      return;
     PangoLayout* layout = gtk_widget_create_pango_layout(area, splash.text.c_str());
     PangoFontDescription* font = pango_font_description_from_string("Sans");
     pango_font_description_set_absolute_size(font, splash.fontPx * PANGO_SCALE);
@@ -94,7 +94,8 @@ bool AppWindow::Create(const char* title, int editorWidth, int editorHeight, con
   GtkWidget* fileMenu = gtk_menu_new();
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(fileItem), fileMenu);
   GtkWidget* prefs = gtk_menu_item_new_with_mnemonic("_Preferences...");
-  gtk_widget_add_accelerator(prefs, "activate", mImpl->accel, GDK_KEY_comma, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+  gtk_widget_add_accelerator(prefs, "activate", mImpl->accel, GDK_KEY_comma, GDK_CONTROL_MASK,
+                             GTK_ACCEL_VISIBLE);
   GtkWidget* quit = gtk_menu_item_new_with_mnemonic("_Quit");
   gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), prefs);
   gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), quit);
@@ -111,7 +112,8 @@ bool AppWindow::Create(const char* title, int editorWidth, int editorHeight, con
   g_signal_connect(prefs, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer self) {
                      Guarded([&] {
                        auto* w = static_cast<AppWindow*>(self);
-                       if (w->mCallbacks.preferences) w->mCallbacks.preferences();
+                       if (w->mCallbacks.preferences)
+                         w->mCallbacks.preferences();
                      });
                    }),
                    this);
@@ -119,13 +121,16 @@ bool AppWindow::Create(const char* title, int editorWidth, int editorHeight, con
                      Guarded([&] { static_cast<AppWindow*>(self)->Destroy(); });
                    }),
                    this);
-  g_signal_connect(mImpl->editorArea, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* a, gpointer self) {
+  g_signal_connect(mImpl->editorArea, "size-allocate",
+                   G_CALLBACK(+[](GtkWidget*, GdkRectangle* a, gpointer self) {
                      Guarded([&] {
                        auto* w = static_cast<AppWindow*>(self);
-                       if (a->width == w->mImpl->lastWidth && a->height == w->mImpl->lastHeight) return;
+                       if (a->width == w->mImpl->lastWidth && a->height == w->mImpl->lastHeight)
+                         return;
                        w->mImpl->lastWidth = a->width;
                        w->mImpl->lastHeight = a->height;
-                       if (w->mCallbacks.editorAreaResized) w->mCallbacks.editorAreaResized(a->width, a->height);
+                       if (w->mCallbacks.editorAreaResized)
+                         w->mCallbacks.editorAreaResized(a->width, a->height);
                      });
                    }),
                    this);
@@ -144,36 +149,43 @@ bool AppWindow::Create(const char* title, int editorWidth, int editorHeight, con
   gtk_window_set_default_size(GTK_WINDOW(window), size.width, size.height);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
 
-  if (mCallbacks.openEditor) mCallbacks.openEditor(mImpl->editorArea);
+  if (mCallbacks.openEditor)
+    mCallbacks.openEditor(mImpl->editorArea);
   gtk_widget_show_all(window);
   return true;
 }
 
 void AppWindow::Destroy() {
-  if (!mWindow || mImpl->destroying) return;
+  if (!mWindow || mImpl->destroying)
+    return;
   mImpl->destroying = true;
   Guarded([&] {
-    if (mCallbacks.closeEditor) mCallbacks.closeEditor();
+    if (mCallbacks.closeEditor)
+      mCallbacks.closeEditor();
   });
   GtkWidget* window = static_cast<GtkWidget*>(mWindow);
   mWindow = nullptr;
   gtk_widget_destroy(window);
   mImpl->box = mImpl->menuBar = mImpl->editorArea = nullptr;
-  if (mImpl->accel) g_object_unref(mImpl->accel);
+  if (mImpl->accel)
+    g_object_unref(mImpl->accel);
   mImpl->accel = nullptr;
   mImpl->destroying = false;
   Guarded([&] {
-    if (mCallbacks.destroyed) mCallbacks.destroyed();
+    if (mCallbacks.destroyed)
+      mCallbacks.destroyed();
   });
 }
 
 // The menu bar counts in the window's limits; the editor's limits are for the area below it. GTK sizes are
 // logical pixels already, so the scale is 1.
 void AppWindow::Impl::ApplyLimits(GtkWindow* window) {
-  if (!editorArea) return;
+  if (!editorArea)
+    return;
   gtk_widget_set_size_request(editorArea, limits.minWidth, limits.minHeight);
   GtkRequisition menu{0, 0};
-  if (menuBar) gtk_widget_get_preferred_size(menuBar, &menu, nullptr);
+  if (menuBar)
+    gtk_widget_get_preferred_size(menuBar, &menu, nullptr);
   const WindowSize frame{0, menu.height};
   const WindowSize minimum = MinimumWindowSize(limits.minWidth, limits.minHeight, 1.0, frame);
   const WindowSize maximum = WindowSizeForEditorArea(limits.maxWidth, limits.maxHeight, 1.0, frame);
@@ -182,11 +194,13 @@ void AppWindow::Impl::ApplyLimits(GtkWindow* window) {
   geometry.min_height = minimum.height;
   geometry.max_width = maximum.width;
   geometry.max_height = maximum.height;
-  gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_window_set_geometry_hints(window, nullptr, &geometry,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
 void AppWindow::ResizeToEditor(int width, int height) {
-  if (!mWindow) return;
+  if (!mWindow)
+    return;
   // The editor follows the area while the user drags the window: asking the window manager for the size it
   // has just given would only fight the drag.
   if (mImpl->editorArea && gtk_widget_get_realized(mImpl->editorArea) &&
@@ -194,13 +208,15 @@ void AppWindow::ResizeToEditor(int width, int height) {
       gtk_widget_get_allocated_height(mImpl->editorArea) == height)
     return;
   GtkRequisition menu{0, 0};
-  if (mImpl->menuBar) gtk_widget_get_preferred_size(mImpl->menuBar, &menu, nullptr);
+  if (mImpl->menuBar)
+    gtk_widget_get_preferred_size(mImpl->menuBar, &menu, nullptr);
   const WindowSize size = WindowSizeForEditorArea(width, height, 1.0, {0, menu.height});
   gtk_window_resize(GTK_WINDOW(mWindow), size.width, size.height);
 }
 
 void AppWindow::SetEditorLimits(const EditorSizeLimits& limits) {
-  if (!mWindow || limits == mImpl->limits) return;
+  if (!mWindow || limits == mImpl->limits)
+    return;
   mImpl->limits = limits;
   mImpl->ApplyLimits(GTK_WINDOW(mWindow));
 }
@@ -220,7 +236,8 @@ GtkWidget* AsWidget(void* editorArea) {
 bool GetEditorAreaSize(void* editorArea, int& width, int& height) {
   width = height = 0;
   GtkWidget* area = AsWidget(editorArea);
-  if (!area || !gtk_widget_get_realized(area)) return false;
+  if (!area || !gtk_widget_get_realized(area))
+    return false;
   width = gtk_widget_get_allocated_width(area);
   height = gtk_widget_get_allocated_height(area);
   return width > 0 && height > 0;
@@ -228,14 +245,16 @@ bool GetEditorAreaSize(void* editorArea, int& width, int& height) {
 
 void ResizeEditorArea(void* editorArea, int width, int height) {
   GtkWidget* area = AsWidget(editorArea);
-  if (!area) return;
+  if (!area)
+    return;
   if (AppWindow* owner = OwnerOf(area)) {
     owner->ResizeToEditor(width, height);
     return;
   }
   // Any other window: its frame is whatever surrounds the area now.
   GtkWidget* top = gtk_widget_get_toplevel(area);
-  if (!GTK_IS_WINDOW(top) || !gtk_widget_get_realized(area)) return;
+  if (!GTK_IS_WINDOW(top) || !gtk_widget_get_realized(area))
+    return;
   int windowWidth = 0, windowHeight = 0;
   gtk_window_get_size(GTK_WINDOW(top), &windowWidth, &windowHeight);
   const WindowSize frame{std::max(0, windowWidth - gtk_widget_get_allocated_width(area)),
@@ -246,15 +265,18 @@ void ResizeEditorArea(void* editorArea, int width, int height) {
 
 void SetEditorAreaLimits(void* editorArea, const EditorSizeLimits& limits) {
   GtkWidget* area = AsWidget(editorArea);
-  if (AppWindow* owner = area ? OwnerOf(area) : nullptr) owner->SetEditorLimits(limits);
+  if (AppWindow* owner = area ? OwnerOf(area) : nullptr)
+    owner->SetEditorLimits(limits);
 }
 
 void AppWindow::Present() {
-  if (mWindow) gtk_window_present(GTK_WINDOW(mWindow));
+  if (mWindow)
+    gtk_window_present(GTK_WINDOW(mWindow));
 }
 
 bool AppWindow::ActivateAccelerator(unsigned keyval, unsigned modifiers) {
-  if (!mWindow) return false;
+  if (!mWindow)
+    return false;
   return gtk_accel_groups_activate(G_OBJECT(mWindow), keyval, GdkModifierType(modifiers)) != FALSE;
 }
 
@@ -282,18 +304,22 @@ void AppWindow::SetIconPngs(const std::vector<std::string_view>& pngs) {
 }
 
 bool AppWindow::CaptureEditorToPng(const std::string& path) {
-  if (!mWindow || path.empty() || !mImpl->editorArea) return false;
+  if (!mWindow || path.empty() || !mImpl->editorArea)
+    return false;
   GtkAllocation a;
   gtk_widget_get_allocation(mImpl->editorArea, &a);
   GdkWindow* gdkWindow = gtk_widget_get_window(mImpl->editorArea);
-  if (!gdkWindow || a.width <= 0 || a.height <= 0) return false;
+  if (!gdkWindow || a.width <= 0 || a.height <= 0)
+    return false;
   // Read from the screen, so that the browser's own child windows are in the picture too.
   int originX = 0, originY = 0;
   gdk_window_get_origin(gdkWindow, &originX, &originY);
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + a.x, originY + a.y, a.width, a.height);
-  if (!pixbuf) pixbuf = gdk_pixbuf_get_from_window(gdkWindow, a.x, a.y, a.width, a.height);
-  if (!pixbuf) return false;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + a.x, originY + a.y,
+                                                 a.width, a.height);
+  if (!pixbuf)
+    pixbuf = gdk_pixbuf_get_from_window(gdkWindow, a.x, a.y, a.width, a.height);
+  if (!pixbuf)
+    return false;
   const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* src = gdk_pixbuf_get_pixels(pixbuf);
@@ -307,7 +333,8 @@ bool AppWindow::CaptureEditorToPng(const std::string& path) {
   g_object_unref(pixbuf);
   int length = 0;
   unsigned char* png = stbi_write_png_to_mem(rgba.data(), w * 4, w, h, 4, &length);
-  if (!png) return false;
+  if (!png)
+    return false;
   FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = false;
   if (f) {
@@ -320,12 +347,13 @@ bool AppWindow::CaptureEditorToPng(const std::string& path) {
 
 void RunAfter(unsigned delayMs, std::function<void()> fn) {
   auto* heap = new std::function<void()>(std::move(fn));
-  g_timeout_add_full(G_PRIORITY_DEFAULT, delayMs,
-                     [](gpointer data) -> gboolean {
-                       Guarded([&] { (*static_cast<std::function<void()>*>(data))(); });
-                       return G_SOURCE_REMOVE;
-                     },
-                     heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, delayMs,
+      [](gpointer data) -> gboolean {
+        Guarded([&] { (*static_cast<std::function<void()>*>(data))(); });
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void QuitOnTerminationSignals(std::function<void()> onSignal) {
@@ -333,7 +361,8 @@ void QuitOnTerminationSignals(std::function<void()> onSignal) {
   handler = std::move(onSignal);
   auto run = [](gpointer) -> gboolean {
     Guarded([] {
-      if (handler) handler();
+      if (handler)
+        handler();
     });
     return G_SOURCE_CONTINUE;
   };
@@ -346,9 +375,12 @@ bool InitGtk(int* argc, char*** argv) {
   return gtk_init_check(argc, argv) != FALSE;
 }
 
-void RunMainLoop() { gtk_main(); }
+void RunMainLoop() {
+  gtk_main();
+}
 void QuitMainLoop() {
-  if (gtk_main_level() > 0) gtk_main_quit();
+  if (gtk_main_level() > 0)
+    gtk_main_quit();
 }
 
 } // namespace keel

@@ -18,8 +18,10 @@ bool AlsaSequencerOpens() {
 
 RtMidi::Api Decide() {
   const char* forced = std::getenv("VELMORA_MIDI_API");
-  if (forced && std::strcmp(forced, "alsa") == 0) return RtMidi::LINUX_ALSA;
-  if (forced && std::strcmp(forced, "jack") == 0) return RtMidi::UNIX_JACK;
+  if (forced && std::strcmp(forced, "alsa") == 0)
+    return RtMidi::LINUX_ALSA;
+  if (forced && std::strcmp(forced, "jack") == 0)
+    return RtMidi::UNIX_JACK;
   return AlsaSequencerOpens() ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
 }
 

@@ -22,16 +22,19 @@ namespace {
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
+  if (path.size() >= sizeof addr.sun_path)
+    return false;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   return true;
 }
 
 void KnockOnRunningInstance(const std::string& socketPath) {
   sockaddr_un addr;
-  if (!FillAddress(socketPath, addr)) return;
+  if (!FillAddress(socketPath, addr))
+    return;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0)
+    return;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
     // The running instance may close its end first: that must not raise SIGPIPE here.
     const char msg[] = "present\n";
@@ -53,12 +56,14 @@ std::vector<std::string> SingleInstance::LockBasePaths(const std::string& name) 
 }
 
 SingleInstance::~SingleInstance() {
-  if (mWatch) g_source_remove(mWatch);
+  if (mWatch)
+    g_source_remove(mWatch);
   if (mListenFd >= 0) {
     close(mListenFd);
     unlink(mSocketPath.c_str());
   }
-  if (mLockFd >= 0) close(mLockFd); // releases the lock
+  if (mLockFd >= 0)
+    close(mLockFd); // releases the lock
 }
 
 bool SingleInstance::Acquire(const std::string& name) {
@@ -83,24 +88,29 @@ bool SingleInstance::Acquire(const std::string& name) {
 void SingleInstance::ListenForPresent(std::function<void()> onPresent) {
   mOnPresent = std::move(onPresent);
   sockaddr_un addr;
-  if (mLockFd < 0 || !FillAddress(mSocketPath, addr)) return;
+  if (mLockFd < 0 || !FillAddress(mSocketPath, addr))
+    return;
   unlink(mSocketPath.c_str()); // a socket left by a crashed instance
   mListenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (mListenFd < 0) return;
+  if (mListenFd < 0)
+    return;
   if (bind(mListenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(mListenFd, 4) != 0) {
     close(mListenFd);
     mListenFd = -1;
     return;
   }
-  mWatch = g_unix_fd_add(mListenFd, G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(&SingleInstance::OnKnock), this);
+  mWatch =
+      g_unix_fd_add(mListenFd, G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(&SingleInstance::OnKnock), this);
 }
 
 int SingleInstance::OnKnock(int fd, unsigned, void* data) {
   auto* self = static_cast<SingleInstance*>(data);
   const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-  if (client >= 0) close(client);
+  if (client >= 0)
+    close(client);
   try {
-    if (self->mOnPresent) self->mOnPresent();
+    if (self->mOnPresent)
+      self->mOnPresent();
   } catch (...) {
   }
   return G_SOURCE_CONTINUE;

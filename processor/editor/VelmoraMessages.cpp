@@ -221,4 +221,3 @@ void Velmora::OnClipboardReadRequest() {
                                  text.empty() ? nullptr : text.data());
   });
 }
-

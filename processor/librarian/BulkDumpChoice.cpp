@@ -3,14 +3,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/AppFolders.h"
+#include "common/Logger.h"
 #include "library/Base64Payload.h"
 #include "library/BulkDumpFiles.h"
 #include "library/FileDialogKinds.h"
 #include "library/FileIO.h"
 #include "library/PresetLibrary.h"
 #include "library/SaveFileChoice.h"
-#include "common/AppFolders.h"
-#include "common/Logger.h"
 
 namespace vlm {
 

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Logger.h"
 #include "library/Base64Payload.h"
 #include "library/JsonMembers.h"
 #include "library/PresetLibrary.h"
-#include "common/Logger.h"
 #include "processor/Velmora.h"
 #include "processor/editor/EditorTags.h"
 

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Keel/Core/BoundedJson.h"
-#include "library/JsonMembers.h"
-#include "library/StandaloneMidiSettings.h"
 #include "common/AppFolders.h"
 #include "common/Logger.h"
+#include "library/JsonMembers.h"
+#include "library/StandaloneMidiSettings.h"
 #include "processor/Velmora.h"
 #include "processor/editor/EditorTags.h"
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Keel/Core/BoundedJson.h"
-#include "library/JsonMembers.h"
 #include "common/EParams.h"
+#include "library/JsonMembers.h"
 
 namespace vlm {
 

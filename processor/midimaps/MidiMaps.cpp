@@ -2,9 +2,9 @@
 #include "processor/midimaps/MidiMaps.h"
 
 #include "Keel/Platform/FileSystemUTF8.h"
-#include "library/JsonMembers.h"
 #include "common/AppFolders.h"
 #include "common/EParams.h"
+#include "library/JsonMembers.h"
 
 namespace vlm {
 

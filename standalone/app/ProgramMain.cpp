@@ -49,7 +49,8 @@ AppHostOptions MakeHostOptions() {
   };
   options.resizeMainWindow = [](int width, int height) {
     Program& p = TheProgram();
-    if (p.window) p.window->ResizeToEditor(width, height);
+    if (p.window)
+      p.window->ResizeToEditor(width, height);
   };
   return options;
 }
@@ -60,11 +61,13 @@ void CreateMainWindow(Program& p) {
   callbacks.openEditor = [&processor](void* parent) { processor.OpenWindow(parent); };
   callbacks.closeEditor = [&processor] { processor.CloseWindow(); };
   callbacks.editorAreaResized = [&processor](int width, int height) {
-    if (processor.GetHostResize()) processor.OnParentWindowResize(width, height);
+    if (processor.GetHostResize())
+      processor.OnParentWindowResize(width, height);
   };
   callbacks.preferences = [] {
     Program& program = TheProgram();
-    if (!program.host || !program.window || program.preferences) return;
+    if (!program.host || !program.window || program.preferences)
+      return;
     // Modal over the main window; OK rewrites settings.ini.
     // The ports the MKS-80 connection holds, so that the dialog can say why they cannot be opened.
     PreferencesServices services = HostPreferencesServices(*program.host);
@@ -72,11 +75,13 @@ void CreateMainWindow(Program& p) {
     services.mks80OutputPort = [] { return GetDirectMidiOutPortName(); };
     PreferencesModel model(std::move(services));
     keel::PreferencesDialogView view(model);
-    if (!view.Create(program.window->NativeWindow())) return;
+    if (!view.Create(program.window->NativeWindow()))
+      return;
     program.preferences = &view;
     view.Run();
     program.preferences = nullptr;
-    if (program.quitAfterPreferences && program.window) program.window->Destroy();
+    if (program.quitAfterPreferences && program.window)
+      program.window->Destroy();
   };
   callbacks.destroyed = [] {
     Program& program = TheProgram();
@@ -102,7 +107,8 @@ constexpr const char* kPageDrawnScript = "document.documentElement.dataset.initi
 void CaptureSoon(const std::string& path) {
   keel::RunAfter(500, [path] {
     Program& p = TheProgram();
-    if (!p.window) return;
+    if (!p.window)
+      return;
     p.window->CaptureEditorToPng(path);
     p.window->Destroy();
   });
@@ -111,11 +117,14 @@ void CaptureSoon(const std::string& path) {
 void ScheduleScreenshot(const std::string& path, unsigned waitedMs) {
   keel::RunAfter(kScreenshotPollMs, [path, waitedMs] {
     Program& program = TheProgram();
-    if (!program.window || !program.host) return;
+    if (!program.window || !program.host)
+      return;
     const unsigned waited = waitedMs + kScreenshotPollMs;
-    if (waited >= kScreenshotWaitLimitMs) return CaptureSoon(path);
+    if (waited >= kScreenshotWaitLimitMs)
+      return CaptureSoon(path);
     keel::IKeelAPP& processor = program.host->Processor();
-    if (!processor.IsContentLoaded()) return ScheduleScreenshot(path, waited);
+    if (!processor.IsContentLoaded())
+      return ScheduleScreenshot(path, waited);
     processor.EvaluateJavaScript(kPageDrawnScript, [path, waited](const char* json) {
       if (json && std::string(json) == "true")
         CaptureSoon(path);
@@ -169,7 +178,8 @@ int RunProgram(int argc, char** argv) {
   }
   // Before anything else, and before the log is touched: a second start only wakes the first.
   keel::SingleInstance instance;
-  if (!instance.Acquire("Velmora")) return 0;
+  if (!instance.Acquire("Velmora"))
+    return 0;
   // A page process that ends first (a stop during start-up) must not take the program with it: a write
   // to its closed pipe fails with an error instead of a fatal signal.
   std::signal(SIGPIPE, SIG_IGN);
@@ -204,14 +214,16 @@ int RunProgram(int argc, char** argv) {
     p.host->InitHost();
     CreateMainWindow(p);
     instance.ListenForPresent([] {
-      if (TheProgram().window) TheProgram().window->Present();
+      if (TheProgram().window)
+        TheProgram().window->Present();
     });
     // After the window: a stream that cannot open is reported over it, with File > Preferences at hand.
     p.host->StartAudioFromSettings();
     if (!p.window)
       return 0; // ended while the report was shown
     WatchAudioStream();
-    if (!options.screenshotPath.empty()) ScheduleScreenshot(options.screenshotPath, 0);
+    if (!options.screenshotPath.empty())
+      ScheduleScreenshot(options.screenshotPath, 0);
   } catch (const std::exception&) {
     p.window.reset();
     p.host.reset();

@@ -34,8 +34,9 @@ public:
   // The rates a device supports, in the back end's order; empty when it reports none.
   virtual std::vector<unsigned> SampleRates(unsigned) { return {}; }
   // input may be null (no input direction). bufferFrames is in/out: the device may change it.
-  virtual bool OpenStream(const AudioStreamParams& output, const AudioStreamParams* input, unsigned sampleRate,
-                          unsigned& bufferFrames, AudioStreamCallback callback, void* userData) = 0;
+  virtual bool OpenStream(const AudioStreamParams& output, const AudioStreamParams* input,
+                          unsigned sampleRate, unsigned& bufferFrames, AudioStreamCallback callback,
+                          void* userData) = 0;
   virtual bool StartStream() = 0;
   virtual void AbortStream() = 0;
   virtual void CloseStream() = 0;

@@ -26,40 +26,51 @@ void AudioDevices::CreateAudioApi() {
   mDefaultOutput.reset();
   mInputIds.clear();
   mOutputIds.clear();
-  if (mNoIO || !mHooks.createApi) return;
+  if (mNoIO || !mHooks.createApi)
+    return;
   mApi = mHooks.createApi(mSettings.driverType);
 }
 
 void AudioDevices::ListAudioDevices() {
   mInputIds.clear();
   mOutputIds.clear();
-  if (!mApi) return;
+  if (!mApi)
+    return;
   for (unsigned id : mApi->DeviceIds()) {
     AudioDeviceInfo info;
-    if (!mApi->GetDeviceInfo(id, info)) continue;
-    if (info.inputChannels > 0) mInputIds.push_back(id);
-    if (info.outputChannels > 0) mOutputIds.push_back(id);
-    if (info.isDefaultInput) mDefaultInput = id;
-    if (info.isDefaultOutput) mDefaultOutput = id;
+    if (!mApi->GetDeviceInfo(id, info))
+      continue;
+    if (info.inputChannels > 0)
+      mInputIds.push_back(id);
+    if (info.outputChannels > 0)
+      mOutputIds.push_back(id);
+    if (info.isDefaultInput)
+      mDefaultInput = id;
+    if (info.isDefaultOutput)
+      mDefaultOutput = id;
   }
 }
 
 std::string AudioDevices::AudioDeviceName(unsigned id) {
   AudioDeviceInfo info;
-  if (!mApi || !mApi->GetDeviceInfo(id, info)) return {};
+  if (!mApi || !mApi->GetDeviceInfo(id, info))
+    return {};
   const size_t colon = info.name.find(':');
   return colon == std::string::npos ? info.name : info.name.substr(colon + 1);
 }
 
 std::optional<unsigned> AudioDevices::FindAudioDeviceId(const std::string& name) {
-  if (!mApi) return std::nullopt;
+  if (!mApi)
+    return std::nullopt;
   for (unsigned id : mApi->DeviceIds())
-    if (AudioDeviceName(id) == name) return id;
+    if (AudioDeviceName(id) == name)
+      return id;
   return std::nullopt;
 }
 
 bool AudioDevices::StartAudioFromSettings() {
-  if (mNoIO) return true;
+  if (mNoIO)
+    return true;
   return StartStream(true);
 }
 
@@ -81,7 +92,8 @@ bool AudioDevices::StartStream(bool tellUser) {
   if (!outputId) {
     if (mDefaultOutput) {
       outputId = mDefaultOutput;
-      if (!mOutputIds.empty()) mSettings.audioOutputDevice = AudioDeviceName(*mDefaultOutput);
+      if (!mOutputIds.empty())
+        mSettings.audioOutputDevice = AudioDeviceName(*mDefaultOutput);
       write = true;
     }
   }
@@ -94,7 +106,8 @@ bool AudioDevices::StartStream(bool tellUser) {
       write = true;
     }
   }
-  if (write && mHooks.writeSettings) mHooks.writeSettings();
+  if (write && mHooks.writeSettings)
+    mHooks.writeSettings();
   // A processor without inputs plays on an output-only machine: only a missing output is an error.
   const bool needsInput = mClient.InputChannelCount() > 0;
   bool opened = false;
@@ -105,13 +118,15 @@ bool AudioDevices::StartStream(bool tellUser) {
   if (!opened && tellUser) {
     // Told once: the watch does not retry settings that have just failed.
     mStreamWanted = false;
-    if (mHooks.showError) mHooks.showError("Please check the audio settings", "Error");
+    if (mHooks.showError)
+      mHooks.showError("Please check the audio settings", "Error");
   }
   return opened;
 }
 
 void AudioDevices::StopStream() {
-  if (!mApi || !mApi->IsStreamOpen()) return;
+  if (!mApi || !mApi->IsStreamOpen())
+    return;
   if (mApi->IsStreamRunning()) {
     mState.ending.store(true, std::memory_order_release);
     // The callback fades its last buffer out and reports "done"; a device or server that stopped
@@ -126,8 +141,10 @@ void AudioDevices::StopStream() {
   mApi->CloseStream();
 }
 
-bool AudioDevices::OpenAudioStream(unsigned inputId, unsigned outputId, int sampleRate, unsigned bufferFrames) {
-  if (!mApi) return false;
+bool AudioDevices::OpenAudioStream(unsigned inputId, unsigned outputId, int sampleRate,
+                                   unsigned bufferFrames) {
+  if (!mApi)
+    return false;
   StopStream();
   const int inputs = mClient.InputChannelCount();
   const int outputs = mClient.OutputChannelCount();
@@ -141,7 +158,8 @@ bool AudioDevices::OpenAudioStream(unsigned inputId, unsigned outputId, int samp
   if (!mApi->OpenStream(out, inputs > 0 ? &in : nullptr, unsigned(sampleRate), mBufferFrames,
                         &AudioDevices::HostAudioCallback, this))
     return false;
-  if (!mApi->StartStream()) return false;
+  if (!mApi->StartStream())
+    return false;
   // JACK plays at the server's buffer size, whatever was asked: the settings say so.
   if (mSettings.driverType == kDriverJack && mBufferFrames != unsigned(mSettings.bufferFrames) &&
       mBufferFrames > 0) {
@@ -181,11 +199,14 @@ void AudioDevices::CheckStream() {
     return;
   if (mLostChecks == 0) {
     const bool closed = !mApi || !mApi->IsStreamOpen();
-    GetLogger().Log("Audio stream stopped (%s); reopening it", running ? "no callbacks" : closed ? "closed" : "stopped");
+    GetLogger().Log("Audio stream stopped (%s); reopening it", running  ? "no callbacks"
+                                                               : closed ? "closed"
+                                                                        : "stopped");
     // A JACK stream that its back end closed lost its server (a buffer-size change only stops the callbacks).
     if (closed && mSettings.driverType == kDriverJack && !mServerLost) {
       mServerLost = true;
-      if (mHooks.serverLost) mHooks.serverLost();
+      if (mHooks.serverLost)
+        mHooks.serverLost();
     }
   }
   ++mLostChecks;
@@ -196,7 +217,8 @@ void AudioDevices::CheckStream() {
   if (StartStream(false)) {
     GetLogger().Log("Audio stream reopened after %d tries", mLostChecks);
     mLostChecks = 0;
-    if (std::exchange(mServerLost, false) && mHooks.serverBack) mHooks.serverBack();
+    if (std::exchange(mServerLost, false) && mHooks.serverBack)
+      mHooks.serverBack();
     return;
   }
   mStreamWanted = true; // keep trying while the device is away

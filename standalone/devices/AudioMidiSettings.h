@@ -1,4 +1,5 @@
-// The program's audio and MIDI device settings, as the Preferences dialog edits them and settings.ini stores them.
+// The program's audio and MIDI device settings, as the Preferences dialog edits them and settings.ini stores
+// them.
 #pragma once
 
 #include <string>

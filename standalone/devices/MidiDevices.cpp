@@ -24,28 +24,35 @@ std::mutex& InputCallbackMutex() {
   return m;
 }
 
-const char* DirText(int direction) { return direction == MidiDevices::kIn ? "in" : "out"; }
+const char* DirText(int direction) {
+  return direction == MidiDevices::kIn ? "in" : "out";
+}
 
 } // namespace
 
 std::vector<std::string> SplitMidiInputNames(const std::string& setting) {
   std::vector<std::string> names;
-  if (setting.empty() || setting == kMidiOff) return names;
+  if (setting.empty() || setting == kMidiOff)
+    return names;
   size_t start = 0;
   while (start <= setting.size()) {
     size_t tab = setting.find('\t', start);
-    if (tab == std::string::npos) tab = setting.size();
-    if (tab > start) names.push_back(setting.substr(start, tab - start));
+    if (tab == std::string::npos)
+      tab = setting.size();
+    if (tab > start)
+      names.push_back(setting.substr(start, tab - start));
     start = tab + 1;
   }
   return names;
 }
 
 std::string JoinMidiInputNames(const std::vector<std::string>& names) {
-  if (names.empty()) return kMidiOff;
+  if (names.empty())
+    return kMidiOff;
   std::string joined;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (i) joined += '\t';
+    if (i)
+      joined += '\t';
     joined += names[i];
   }
   return joined;
@@ -70,7 +77,8 @@ void MidiDevices::ConfigureInput(IMidiInClient& client) {
 }
 
 bool MidiDevices::InitMidi(bool noIO) {
-  if (noIO) return true;
+  if (noIO)
+    return true;
   try {
     mInput = mBackend.CreateInput(kInputClientName, kInputQueueLimit);
   } catch (const std::exception& e) {
@@ -133,22 +141,27 @@ void MidiDevices::ProbeMidiIO() {
 }
 
 int MidiDevices::GetMIDIPortNumber(int direction, const std::string& name) {
-  if (name == kMidiOff) return 0;
+  if (name == kMidiOff)
+    return 0;
   if (IsOwnMidiPort(name))
     return -1;
   try {
     if (direction == kIn) {
-      if (!mInput) return -1;
+      if (!mInput)
+        return -1;
       for (unsigned i = 0, n = mInput->PortCount(); i < n; ++i)
-        if (mInput->PortName(i) == name) return int(i) + 1;
+        if (mInput->PortName(i) == name)
+          return int(i) + 1;
     } else {
-      if (!mOutput) return -1;
+      if (!mOutput)
+        return -1;
       for (unsigned i = 0, n = mOutput->PortCount(); i < n; ++i)
-        if (mOutput->PortName(i) == name) return int(i) + 1;
+        if (mOutput->PortName(i) == name)
+          return int(i) + 1;
     }
   } catch (const std::exception& e) {
-    GetLogger().Log("GetMIDIPortNumber[%s]: exception '%s' while resolving '%s'", DirText(direction), e.what(),
-                    name.c_str());
+    GetLogger().Log("GetMIDIPortNumber[%s]: exception '%s' while resolving '%s'", DirText(direction),
+                    e.what(), name.c_str());
   } catch (...) {
     GetLogger().Log("GetMIDIPortNumber[%s]: unknown exception while resolving '%s'", DirText(direction),
                     name.c_str());
@@ -163,7 +176,8 @@ void MidiDevices::StopOutput() {
 
 bool MidiDevices::SelectMIDIDevice(int direction, const std::string& name) {
   if (direction == kIn) {
-    if (name == kAllMidiInputs) return SelectAllMIDIInputs();
+    if (name == kAllMidiInputs)
+      return SelectAllMIDIInputs();
     if (!name.empty() && name != kMidiOff) {
       std::vector<std::string> opened;
       SelectMIDIInputs(SplitMidiInputNames(name), opened);
@@ -175,10 +189,12 @@ bool MidiDevices::SelectMIDIDevice(int direction, const std::string& name) {
   GetLogger().Log("SelectMIDIDevice[%s]: name='%s' -> port=%d", DirText(direction), name.c_str(), port);
   if (port == -1) {
     (direction == kIn ? mSettings.midiInput : mSettings.midiOutput) = kMidiOff;
-    if (mWriteSettings) mWriteSettings();
+    if (mWriteSettings)
+      mWriteSettings();
     port = 0;
   }
-  if (direction == kIn ? !mInput : !mOutput) return false;
+  if (direction == kIn ? !mInput : !mOutput)
+    return false;
   try {
     if (direction == kIn) {
       mInput->ClosePort();
@@ -194,19 +210,22 @@ bool MidiDevices::SelectMIDIDevice(int direction, const std::string& name) {
     }
     return true;
   } catch (const std::exception& e) {
-    GetLogger().Log("SelectMIDIDevice[%s]: FAILED to open '%s': %s \xE2\x80\x94 falling back to off", DirText(direction),
-                    name.c_str(), e.what());
+    GetLogger().Log("SelectMIDIDevice[%s]: FAILED to open '%s': %s \xE2\x80\x94 falling back to off",
+                    DirText(direction), name.c_str(), e.what());
   } catch (...) {
-    GetLogger().Log("SelectMIDIDevice[%s]: FAILED to open '%s' (unknown exception) \xE2\x80\x94 falling back to off",
-                    DirText(direction), name.c_str());
+    GetLogger().Log(
+        "SelectMIDIDevice[%s]: FAILED to open '%s' (unknown exception) \xE2\x80\x94 falling back to off",
+        DirText(direction), name.c_str());
   }
   (direction == kIn ? mSettings.midiInput : mSettings.midiOutput) = kMidiOff;
-  if (mWriteSettings) mWriteSettings();
+  if (mWriteSettings)
+    mWriteSettings();
   return false;
 }
 
 bool MidiDevices::SelectAllMIDIInputs() {
-  if (!mInput) return false;
+  if (!mInput)
+    return false;
   std::vector<std::string> names;
   try {
     for (unsigned i = 0, n = mInput->PortCount(); i < n; ++i) {
@@ -221,15 +240,18 @@ bool MidiDevices::SelectAllMIDIInputs() {
   }
   std::vector<std::string> opened;
   SelectMIDIInputs(names, opened);
-  if (!opened.empty() || names.empty()) return true;
+  if (!opened.empty() || names.empty())
+    return true;
   mSettings.midiInput = kMidiOff;
-  if (mWriteSettings) mWriteSettings();
+  if (mWriteSettings)
+    mWriteSettings();
   return false;
 }
 
 void MidiDevices::SelectMIDIInputs(const std::vector<std::string>& names, std::vector<std::string>& opened) {
   opened.clear();
-  if (!mInput) return;
+  if (!mInput)
+    return;
   try {
     mInput->ClosePort();
   } catch (...) {
@@ -237,7 +259,8 @@ void MidiDevices::SelectMIDIInputs(const std::vector<std::string>& names, std::v
   }
   auto wanted = [&](const std::string& n) {
     for (const auto& w : names)
-      if (w == n) return true;
+      if (w == n)
+        return true;
     return false;
   };
   for (auto it = mMerged.begin(); it != mMerged.end();) {
@@ -257,7 +280,8 @@ void MidiDevices::SelectMIDIInputs(const std::vector<std::string>& names, std::v
   for (const std::string& name : names) {
     bool open = false;
     for (const auto& m : mMerged)
-      if (m.name == name) open = true;
+      if (m.name == name)
+        open = true;
     if (open) {
       opened.push_back(name);
       continue;
@@ -266,7 +290,8 @@ void MidiDevices::SelectMIDIInputs(const std::vector<std::string>& names, std::v
       std::unique_ptr<IMidiInClient> client = mBackend.CreateInput(kInputClientName, kInputQueueLimit);
       int found = -1;
       for (unsigned i = 0, n = client->PortCount(); i < n && found < 0 && !IsOwnMidiPort(name); ++i)
-        if (client->PortName(i) == name) found = int(i);
+        if (client->PortName(i) == name)
+          found = int(i);
       if (found < 0) {
         GetLogger().Log("SelectMIDIInputs: '%s' not found (skipped)", name.c_str());
         continue;
@@ -294,18 +319,22 @@ void MidiDevices::CloseMergedMIDIInputs() {
       GetLogger().Log("CloseMergedMIDIInputs: close '%s' FAILED (ignored)", m.name.c_str());
     }
   }
-  if (!mMerged.empty()) GetLogger().Log("CloseMergedMIDIInputs: closed %d merged inputs", int(mMerged.size()));
+  if (!mMerged.empty())
+    GetLogger().Log("CloseMergedMIDIInputs: closed %d merged inputs", int(mMerged.size()));
   mMerged.clear();
 }
 
 void MidiDevices::Shutdown() {
-  if (mShutDown) return;
+  if (mShutDown)
+    return;
   mShutDown = true;
   try {
     CloseMergedMIDIInputs();
-    if (mInput) mInput->CancelCallback();
+    if (mInput)
+      mInput->CancelCallback();
     StopOutput();
-    if (mOutput) mOutput->ClosePort();
+    if (mOutput)
+      mOutput->ClosePort();
   } catch (...) {
     GetLogger().Log("~IKeelAPPHost: exception while closing MIDI (ignored)");
   }
@@ -323,7 +352,8 @@ void MidiDevices::AbandonClients() {
 
 void MidiDevices::ReopenFromSettings() {
   const AudioMidiSettings stored = mSettings;
-  if (!InitMidi(false)) return;
+  if (!InitMidi(false))
+    return;
   ProbeMidiIO();
   SelectMIDIDevice(kIn, stored.midiInput);
   SelectMIDIDevice(kOut, stored.midiOutput);
@@ -331,14 +361,16 @@ void MidiDevices::ReopenFromSettings() {
   if (mSettings.midiInput != stored.midiInput || mSettings.midiOutput != stored.midiOutput) {
     mSettings.midiInput = stored.midiInput;
     mSettings.midiOutput = stored.midiOutput;
-    if (mWriteSettings) mWriteSettings();
+    if (mWriteSettings)
+      mWriteSettings();
   }
 }
 
 void MidiDevices::HostMidiInputCallback(double, const std::vector<uint8_t>& bytes, void* self) {
   std::lock_guard<std::mutex> lock(InputCallbackMutex());
   auto* devices = static_cast<MidiDevices*>(self);
-  if (bytes.empty() || devices->mExiting.load(std::memory_order_acquire)) return;
+  if (bytes.empty() || devices->mExiting.load(std::memory_order_acquire))
+    return;
   // A system-exclusive message of any length is one (a short one passed on as thru would leave a lone
   // F0 on the output).
   if (bytes.size() < 4 && bytes[0] != 0xF0) {

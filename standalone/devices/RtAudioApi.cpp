@@ -20,7 +20,8 @@ public:
     std::vector<unsigned> ids;
     try {
       // RtAudio 5 numbers its devices 0 .. count - 1.
-      for (unsigned i = 0, n = mAudio.getDeviceCount(); i < n; ++i) ids.push_back(i);
+      for (unsigned i = 0, n = mAudio.getDeviceCount(); i < n; ++i)
+        ids.push_back(i);
     } catch (const std::exception& e) {
       ErrorCallback(RtAudioError::WARNING, e.what());
     }
@@ -30,7 +31,8 @@ public:
   bool GetDeviceInfo(unsigned id, AudioDeviceInfo& info) override {
     try {
       RtAudio::DeviceInfo d = mAudio.getDeviceInfo(id);
-      if (!d.probed) return false;
+      if (!d.probed)
+        return false;
       info = {d.name, d.inputChannels, d.outputChannels, d.isDefaultInput, d.isDefaultOutput};
       return true;
     } catch (const std::exception& e) {
@@ -42,7 +44,8 @@ public:
   std::vector<unsigned> SampleRates(unsigned id) override {
     try {
       RtAudio::DeviceInfo d = mAudio.getDeviceInfo(id);
-      if (d.probed) return d.sampleRates;
+      if (d.probed)
+        return d.sampleRates;
     } catch (const std::exception& e) {
       ErrorCallback(RtAudioError::WARNING, e.what());
     }
@@ -53,7 +56,8 @@ public:
                   unsigned& bufferFrames, AudioStreamCallback callback, void* userData) override {
     RtAudio::StreamParameters out{output.deviceId, output.channels, output.firstChannel};
     RtAudio::StreamParameters in{};
-    if (input) in = {input->deviceId, input->channels, input->firstChannel};
+    if (input)
+      in = {input->deviceId, input->channels, input->firstChannel};
     RtAudio::StreamOptions options;
     options.flags = RTAUDIO_NONINTERLEAVED;
     options.numberOfBuffers = 0;
@@ -62,8 +66,8 @@ public:
     mCallback = callback;
     mUserData = userData;
     try {
-      mAudio.openStream(&out, input ? &in : nullptr, RTAUDIO_FLOAT64, sampleRate, &bufferFrames, &RtAudioApi::Forward,
-                        this, &options, &ErrorCallback);
+      mAudio.openStream(&out, input ? &in : nullptr, RTAUDIO_FLOAT64, sampleRate, &bufferFrames,
+                        &RtAudioApi::Forward, this, &options, &ErrorCallback);
       return true;
     } catch (const std::exception& e) {
       ErrorCallback(RtAudioError::SYSTEM_ERROR, e.what());
@@ -71,23 +75,26 @@ public:
     }
   }
 
-  bool StartStream() override { return Guard([&] { mAudio.startStream(); }); }
+  bool StartStream() override {
+    return Guard([&] { mAudio.startStream(); });
+  }
   void AbortStream() override {
     Guard([&] {
-      if (mAudio.isStreamRunning()) mAudio.abortStream();
+      if (mAudio.isStreamRunning())
+        mAudio.abortStream();
     });
   }
   void CloseStream() override {
     Guard([&] {
-      if (mAudio.isStreamOpen()) mAudio.closeStream();
+      if (mAudio.isStreamOpen())
+        mAudio.closeStream();
     });
   }
   bool IsStreamOpen() override { return mAudio.isStreamOpen(); }
   bool IsStreamRunning() override { return mAudio.isStreamRunning(); }
 
 private:
-  template <typename F>
-  bool Guard(F&& f) {
+  template <typename F> bool Guard(F&& f) {
     try {
       f();
       return true;
@@ -112,10 +119,17 @@ private:
 std::unique_ptr<IAudioApi> CreateRtAudioApi(int driverType) {
   RtAudio::Api api;
   switch (driverType) {
-  case 0: api = RtAudio::LINUX_ALSA; break;
-  case 1: api = RtAudio::UNIX_JACK; break;
-  case 2: api = RtAudio::LINUX_PULSE; break;
-  default: return nullptr;
+  case 0:
+    api = RtAudio::LINUX_ALSA;
+    break;
+  case 1:
+    api = RtAudio::UNIX_JACK;
+    break;
+  case 2:
+    api = RtAudio::LINUX_PULSE;
+    break;
+  default:
+    return nullptr;
   }
   try {
     return std::make_unique<RtAudioApi>(api);

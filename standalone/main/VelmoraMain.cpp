@@ -1,4 +1,6 @@
 // Entry point of the Velmora program.
 #include "standalone/app/ProgramMain.h"
 
-int main(int argc, char** argv) { return vlm::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+  return vlm::RunProgram(argc, argv);
+}

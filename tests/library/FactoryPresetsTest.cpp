@@ -19,10 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Logger.h"
 #include "library/FactoryPresets.h"
 #include "library/FileIO.h"
 #include "library/PatchDocument.h"
-#include "common/Logger.h"
 
 namespace {
 

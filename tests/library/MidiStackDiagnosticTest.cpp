@@ -16,15 +16,18 @@ TEST(MidiStackDiagnostic, DescribesTheStackInPrefixedLines) {
   vlm::MidiStackFacts facts{"6.1.0-13-amd64", true, false, {"alsa", "jack"}};
   EXPECT_EQ(vlm::DescribeMidiStack(facts),
             (std::vector<std::string>{"MidiStack: Linux 6.1.0-13-amd64", "MidiStack: ALSA sequencer: opens",
-                                      "MidiStack: JACK server: not running", "MidiStack: RtMidi back ends: alsa, jack"}));
+                                      "MidiStack: JACK server: not running",
+                                      "MidiStack: RtMidi back ends: alsa, jack"}));
   vlm::MidiStackFacts none;
-  EXPECT_EQ(vlm::DescribeMidiStack(none),
-            (std::vector<std::string>{"MidiStack: ALSA sequencer: NOT AVAILABLE", "MidiStack: JACK server: not running",
-                                      "MidiStack: RtMidi back ends: none"}));
+  EXPECT_EQ(
+      vlm::DescribeMidiStack(none),
+      (std::vector<std::string>{"MidiStack: ALSA sequencer: NOT AVAILABLE",
+                                "MidiStack: JACK server: not running", "MidiStack: RtMidi back ends: none"}));
 }
 
 TEST(MidiStackDiagnostic, LogsOncePerProcess) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vlm-midistack-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vlm-midistack-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   setenv("TMPDIR", dir.c_str(), 1);
   unsetenv("TEMP");

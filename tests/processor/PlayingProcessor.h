@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "processor/Velmora.h"
 #include "common/EParams.h"
+#include "processor/Velmora.h"
 
 namespace playing {
 

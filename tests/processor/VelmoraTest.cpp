@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "processor/Velmora.h"
 #include "common/EParams.h"
+#include "processor/Velmora.h"
 
 namespace {
 

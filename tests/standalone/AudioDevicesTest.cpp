@@ -1,6 +1,6 @@
 // Audio device selection, fallbacks, and the stream's stop handshake, against a fake audio API.
-#include "standalone/FakeDevices.h"
 #include "standalone/devices/AudioDevices.h"
+#include "standalone/FakeDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ struct StubProcessor : vlm::IAudioStreamClient {
   void PrepareForStream(double rate) override { preparedRate = rate; }
   void RunDeviceBlock(double**, double** outputs) noexcept override {
     for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < 64; ++i) outputs[c][i] = 1.0;
+      for (int i = 0; i < 64; ++i)
+        outputs[c][i] = 1.0;
   }
 };
 
@@ -36,7 +37,9 @@ protected:
       return api;
     };
     hooks.writeSettings = [this] { ++writes; };
-    hooks.showError = [this](const char* text, const char* caption) { errors.push_back(std::string(caption) + ": " + text); };
+    hooks.showError = [this](const char* text, const char* caption) {
+      errors.push_back(std::string(caption) + ": " + text);
+    };
   }
   vlm::AudioDevices& Make() {
     audio = std::make_unique<vlm::AudioDevices>(settings, processor, hooks);
@@ -45,9 +48,8 @@ protected:
     return *audio;
   }
 
-  std::vector<vlm::AudioDeviceInfo> devices{{"hw: Card One", 2, 2, true, false},
-                                            {"Speakers", 0, 2, false, true},
-                                            {"Mic", 1, 0, false, false}};
+  std::vector<vlm::AudioDeviceInfo> devices{
+      {"hw: Card One", 2, 2, true, false}, {"Speakers", 0, 2, false, true}, {"Mic", 1, 0, false, false}};
   vlm::AudioMidiSettings settings;
   StubProcessor processor;
   vlm::AudioDeviceHooks hooks;
@@ -106,7 +108,8 @@ TEST_F(AudioDevicesTest, AStreamThatCannotOpenIsReportedNotLeftSilent) {
   EXPECT_FALSE(a.StartAudioFromSettings());
   EXPECT_EQ(errors, (std::vector<std::string>{"Error: Please check the audio settings"}));
   const int apis = apisCreated;
-  for (int i = 0; i < 25; ++i) a.CheckStream();
+  for (int i = 0; i < 25; ++i)
+    a.CheckStream();
   EXPECT_EQ(apisCreated, apis) << "settings that just failed are not retried behind the user's back";
   EXPECT_EQ(errors.size(), 1u);
 }
@@ -159,13 +162,15 @@ TEST_F(AudioDevicesTest, AJackStreamClosedByItsBackEndReportsTheServerLostAndBac
   settings.driverType = vlm::kDriverJack;
   vlm::AudioDevices& a = Make();
   ASSERT_TRUE(a.StartAudioFromSettings());
-  for (int i = 0; i < 3; ++i) a.CheckStream(); // no callbacks: reopened, server still there
+  for (int i = 0; i < 3; ++i)
+    a.CheckStream(); // no callbacks: reopened, server still there
   EXPECT_EQ(lost, 0);
 
   const std::vector<vlm::AudioDeviceInfo> present = devices;
   devices.clear();
   fake->open = fake->running = false; // closed by the back end
-  for (int i = 0; i < 3; ++i) a.CheckStream();
+  for (int i = 0; i < 3; ++i)
+    a.CheckStream();
   EXPECT_EQ(lost, 1);
   EXPECT_EQ(back, 0);
   devices = present;
@@ -214,7 +219,8 @@ TEST_F(AudioDevicesTest, StopFadesTheLastBufferOutWhileTheDeviceRuns) {
     std::vector<double> buffer(2 * 128);
     while (!quit) {
       fake->callback(buffer.data(), nullptr, 128, fake->user);
-      if (buffer[0] != 0.0 || buffer[1] != 0.0) lastNonSilent = buffer;
+      if (buffer[0] != 0.0 || buffer[1] != 0.0)
+        lastNonSilent = buffer;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });

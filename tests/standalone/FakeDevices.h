@@ -21,7 +21,8 @@ struct FakeMidiWorld {
   std::vector<std::string> busyPorts; // ports held by someone else: opening them fails
   bool IsBusy(const std::string& name) const {
     for (const auto& b : busyPorts)
-      if (b == name) return true;
+      if (b == name)
+        return true;
     return false;
   }
 };
@@ -36,13 +37,16 @@ public:
   unsigned PortCount() override { return unsigned(mWorld.inPorts.size()); }
   std::string PortName(unsigned i) override { return mWorld.inPorts.at(i); }
   void OpenPort(unsigned i, const std::string&) override {
-    if (mWorld.IsBusy(mWorld.inPorts.at(i))) throw std::runtime_error("port busy");
+    if (mWorld.IsBusy(mWorld.inPorts.at(i)))
+      throw std::runtime_error("port busy");
     mOpen = mWorld.inPorts.at(i);
     ++mWorld.openInputs[mOpen];
   }
   void ClosePort() override {
-    if (mOpen.empty()) return;
-    if (--mWorld.openInputs[mOpen] == 0) mWorld.openInputs.erase(mOpen);
+    if (mOpen.empty())
+      return;
+    if (--mWorld.openInputs[mOpen] == 0)
+      mWorld.openInputs.erase(mOpen);
     mOpen.clear();
   }
   void SetCallback(MidiInputCallback cb, void* user) override {
@@ -67,7 +71,8 @@ public:
   unsigned PortCount() override { return unsigned(mWorld.outPorts.size()); }
   std::string PortName(unsigned i) override { return mWorld.outPorts.at(i); }
   void OpenPort(unsigned i, const std::string&) override {
-    if (mWorld.failOutputOpen || mWorld.IsBusy(mWorld.outPorts.at(i))) throw std::runtime_error("port busy");
+    if (mWorld.failOutputOpen || mWorld.IsBusy(mWorld.outPorts.at(i)))
+      throw std::runtime_error("port busy");
     mWorld.openOutput = mWorld.outPorts.at(i);
   }
   void ClosePort() override { mWorld.openOutput.clear(); }
@@ -112,21 +117,25 @@ public:
 
   std::vector<unsigned> DeviceIds() override {
     std::vector<unsigned> ids;
-    for (unsigned i = 0; i < devices.size(); ++i) ids.push_back(i);
+    for (unsigned i = 0; i < devices.size(); ++i)
+      ids.push_back(i);
     return ids;
   }
   bool GetDeviceInfo(unsigned id, AudioDeviceInfo& info) override {
-    if (id >= devices.size()) return false;
+    if (id >= devices.size())
+      return false;
     info = devices[id];
     return true;
   }
   std::vector<unsigned> SampleRates(unsigned id) override {
-    if (id < rates.size()) return rates[id];
+    if (id < rates.size())
+      return rates[id];
     return id < devices.size() ? std::vector<unsigned>{44100, 48000} : std::vector<unsigned>{};
   }
   bool OpenStream(const AudioStreamParams& out, const AudioStreamParams* in, unsigned rate, unsigned& frames,
                   AudioStreamCallback cb, void* u) override {
-    if (failOpen) return false;
+    if (failOpen)
+      return false;
     lastBufferFrames = frames;
     if (serverBufferFrames)
       frames = serverBufferFrames;

@@ -1,6 +1,6 @@
 // MIDI port selection, merged inputs and the input callback, against a fake MIDI back end.
-#include "standalone/FakeDevices.h"
 #include "standalone/devices/MidiDevices.h"
+#include "standalone/FakeDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,8 @@ protected:
 };
 
 TEST_F(MidiDevicesTest, ListsOffMergedAndEveryPort) {
-  EXPECT_EQ(midi.InputNames(), (std::vector<std::string>{"off", "all inputs (merged)", "Keys", "Pads", "Drums"}));
+  EXPECT_EQ(midi.InputNames(),
+            (std::vector<std::string>{"off", "all inputs (merged)", "Keys", "Pads", "Drums"}));
   EXPECT_EQ(midi.OutputNames(), (std::vector<std::string>{"off", "Synth", "Module"}));
   EXPECT_EQ(midi.GetMIDIPortNumber(MidiDevices::kOut, "Module"), 2);
   EXPECT_EQ(midi.GetMIDIPortNumber(MidiDevices::kIn, "off"), 0);
@@ -94,7 +95,8 @@ TEST_F(MidiDevicesTest, OpenedOutputSendsThroughTheSender) {
   ASSERT_TRUE(midi.SelectMIDIDevice(MidiDevices::kOut, "Module"));
   EXPECT_EQ(world.openOutput, "Module");
   EXPECT_TRUE(midi.Sender().SendShort(0xC0, 5, 0));
-  for (int i = 0; i < 200 && world.sent.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int i = 0; i < 200 && world.sent.empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   midi.Shutdown();
   ASSERT_EQ(world.sent.size(), 1u);
   EXPECT_EQ(world.sent[0], (std::vector<uint8_t>{0xC0, 5}));

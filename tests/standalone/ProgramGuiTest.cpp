@@ -69,9 +69,10 @@ std::vector<std::string> WindowsTitled(const std::string& title) {
 class ProgramGuiTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    mRoot = fs::temp_directory_path() /
-            ("vlm-program-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (!std::getenv("DISPLAY"))
+      GTEST_SKIP() << "no display";
+    mRoot = fs::temp_directory_path() / ("vlm-program-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(mRoot);
   }
   void TearDown() override { fs::remove_all(mRoot); }
@@ -145,7 +146,8 @@ class JackProbe {
 public:
   bool Open() {
     mClient = jack_client_open("vlmtest", JackNoStartServer, nullptr);
-    if (!mClient) return false;
+    if (!mClient)
+      return false;
     mKeysA = jack_port_register(mClient, "a", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     mKeysB = jack_port_register(mClient, "b", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     mKeysC = jack_port_register(mClient, "c", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -168,8 +170,10 @@ public:
   // Audio output ports of programs named Velmora ("Velmora", or "Velmora-01" when the name is taken).
   std::vector<std::string> ProgramOutputPorts() {
     std::vector<std::string> names;
-    if (const char** ports = jack_get_ports(mClient, "^Velmora[^:]*:outport 0$", JACK_DEFAULT_AUDIO_TYPE, 0)) {
-      for (const char** p = ports; *p; ++p) names.emplace_back(*p);
+    if (const char** ports =
+            jack_get_ports(mClient, "^Velmora[^:]*:outport 0$", JACK_DEFAULT_AUDIO_TYPE, 0)) {
+      for (const char** p = ports; *p; ++p)
+        names.emplace_back(*p);
       jack_free(ports);
     }
     return names;
@@ -197,17 +201,20 @@ private:
     // The test thread only holds the lock briefly; a real-time client would use a ring.
     std::unique_lock<std::mutex> l(mLock, std::try_to_lock);
     if (l.owns_lock()) {
-      for (auto& m : mOutgoing) jack_midi_event_write(buffers[m.port], 0, m.bytes.data(), m.bytes.size());
+      for (auto& m : mOutgoing)
+        jack_midi_event_write(buffers[m.port], 0, m.bytes.data(), m.bytes.size());
       mOutgoing.clear();
       void* thru = jack_port_get_buffer(mThru, n);
       for (uint32_t i = 0, c = jack_midi_get_event_count(thru); i < c; ++i) {
         jack_midi_event_t e;
-        if (jack_midi_event_get(&e, thru, i) == 0) mThruMessages.emplace_back(e.buffer, e.buffer + e.size);
+        if (jack_midi_event_get(&e, thru, i) == 0)
+          mThruMessages.emplace_back(e.buffer, e.buffer + e.size);
       }
     }
     const float* in = static_cast<const float*>(jack_port_get_buffer(mLeft, n));
     double sum = 0;
-    for (jack_nframes_t i = 0; i < n; ++i) sum += double(in[i]) * in[i];
+    for (jack_nframes_t i = 0; i < n; ++i)
+      sum += double(in[i]) * in[i];
     mEnergy.store(mEnergy.load() + sum);
     return 0;
   }
@@ -226,7 +233,8 @@ private:
 
 TEST_F(ProgramGuiTest, PlaysFromMergedJackInputsPassesThruAndQuitsOnSigterm) {
   JackProbe probe;
-  if (!probe.Open()) GTEST_SKIP() << "no JACK server";
+  if (!probe.Open())
+    GTEST_SKIP() << "no JACK server";
   ProgramProcess program(mRoot);
   program.WriteSettings("[audio]\ndriver=1\nindev=system\noutdev=system\nsr=48000\nbuffer=256\n"
                         "[midi]\nindev=vlmtest:a\tvlmtest:b\tvlmtest:missing\noutdev=vlmtest:thru\n");
@@ -258,7 +266,8 @@ TEST_F(ProgramGuiTest, PlaysFromMergedJackInputsPassesThruAndQuitsOnSigterm) {
       for (int i = 0; i < 10; ++i) {
         std::this_thread::sleep_for(50ms);
         for (const auto& m : probe.Thru())
-          if (m == bytes) return true;
+          if (m == bytes)
+            return true;
       }
     }
     return false;

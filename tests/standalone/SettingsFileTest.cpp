@@ -39,8 +39,9 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFolderAndWritesTheDefaults) {
   vlm::AudioMidiSettings s;
   EXPECT_TRUE(vlm::ReadSettingsFile(path, s));
   EXPECT_EQ(s, vlm::AudioMidiSettings{});
-  EXPECT_EQ(Slurp(path), "[audio]\ndriver=0\nindev=Default Device\noutdev=Default Device\nin1=1\nin2=2\n"
-                         "out1=1\nout2=2\nbuffer=512\nsr=44100\n[midi]\nindev=off\noutdev=off\ninchan=0\noutchan=0\n");
+  EXPECT_EQ(Slurp(path),
+            "[audio]\ndriver=0\nindev=Default Device\noutdev=Default Device\nin1=1\nin2=2\n"
+            "out1=1\nout2=2\nbuffer=512\nsr=44100\n[midi]\nindev=off\noutdev=off\ninchan=0\noutchan=0\n");
 }
 
 TEST_F(SettingsFileTest, ExistingFileWithoutMidiSectionReadsTheFileDefaults) {

@@ -14,7 +14,9 @@ template <class Entry> bool Find(void* handle, const char* name, Entry& entry, s
 }
 } // namespace
 
-HMXModule::~HMXModule() { Unload(); }
+HMXModule::~HMXModule() {
+  Unload();
+}
 
 bool HMXModule::Load(const std::string& path, std::string& error) {
   Unload();

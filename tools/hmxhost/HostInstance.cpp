@@ -19,10 +19,13 @@ HostAutomation::HostAutomation(HostInstance& instance) : mInstance(instance) {
 }
 
 HMX_Result HostAutomation::RequestValue(const char* id, double normalized) {
-  return mInstance.mEffect ? mInstance.mEffect->UpdateParamFromHost(id, normalized, 0) : HMX_ERROR_NULL_OBJECT;
+  return mInstance.mEffect ? mInstance.mEffect->UpdateParamFromHost(id, normalized, 0)
+                           : HMX_ERROR_NULL_OBJECT;
 }
 
-HMX_Result HostController::SampleRate(float* out) { return *out = mInstance.mSampleRate, HMX_SUCCESS; }
+HMX_Result HostController::SampleRate(float* out) {
+  return *out = mInstance.mSampleRate, HMX_SUCCESS;
+}
 
 HMX_Result HostController::PostFieldPacket(int32_t field, const void* data, uint32_t size) {
   if (field == keel::kFieldStateNumber && data && size == sizeof(int64_t))

@@ -25,7 +25,9 @@ public:
   HMX_Result IsPlaying(bool* out) override { return *out = true, HMX_SUCCESS; }
   HMX_Result TickPosition(int64_t* out) override { return *out = ticks, HMX_SUCCESS; }
   HMX_Result SamplePosition(int64_t* out) override { return *out = samples, HMX_SUCCESS; }
-  HMX_Result LoopRange(bool* on, int64_t* s, int64_t* e) override { return *on = false, *s = 0, *e = 0, HMX_SUCCESS; }
+  HMX_Result LoopRange(bool* on, int64_t* s, int64_t* e) override {
+    return *on = false, *s = 0, *e = 0, HMX_SUCCESS;
+  }
   int64_t ticks = 0;
   int64_t samples = 0;
 };

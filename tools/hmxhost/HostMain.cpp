@@ -30,7 +30,8 @@ struct Options {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: velmora-hmxhost MODULE [--blocks N] [--frames N] [--rate HZ] [--state-out FILE (also FILE.restored)] "
+  std::fprintf(stderr, "usage: velmora-hmxhost MODULE [--blocks N] [--frames N] [--rate HZ] [--state-out "
+                       "FILE (also FILE.restored)] "
                        "[--gui [--gui-ms MS]]\n");
   return 2;
 }
@@ -115,7 +116,8 @@ int Run(const Options& o) {
   if (module.startup(host.Unknown()) != HMX_SUCCESS)
     return Fail("HCFStartup");
   IHCFUnknown* collection = nullptr;
-  if (const HMX_Result r = module.registerPlugin(host.Unknown(), &collection); r != HMX_SUCCESS || !collection)
+  if (const HMX_Result r = module.registerPlugin(host.Unknown(), &collection);
+      r != HMX_SUCCESS || !collection)
     return Fail("HCFRegisterPlugin answered " + std::to_string(r));
   collection->Release();
   const hmxhost::DescriptionRecord& record = host.record;
@@ -148,8 +150,9 @@ int Run(const Options& o) {
         midi.push_back(Note(0x80, 60, 0));
       peak = std::max(peak, first.Render(midi));
     }
-    std::printf("render: %d blocks of %d frames, peak %.4f, %zu MIDI packets out, state number %lld\n", o.blocks,
-                o.frames, double(peak), first.MidiOut().size(), (long long)first.PostedStateNumber());
+    std::printf("render: %d blocks of %d frames, peak %.4f, %zu MIDI packets out, state number %lld\n",
+                o.blocks, o.frames, double(peak), first.MidiOut().size(),
+                (long long)first.PostedStateNumber());
     if (!(peak > 0.0f) || !std::isfinite(peak))
       result = Fail("the note rendered no sound");
 
@@ -180,10 +183,10 @@ int Run(const Options& o) {
       WriteData(o.stateOut, saved);
       WriteData(o.stateOut + ".restored", again);
     }
-    const bool sameBytes = again.size() == saved.size() &&
-                           std::memcmp(again.data() + PlugInChunk::kDataOffset,
-                                       saved.data() + PlugInChunk::kDataOffset,
-                                       saved.size() - PlugInChunk::kDataOffset) == 0;
+    const bool sameBytes =
+        again.size() == saved.size() &&
+        std::memcmp(again.data() + PlugInChunk::kDataOffset, saved.data() + PlugInChunk::kDataOffset,
+                    saved.size() - PlugInChunk::kDataOffset) == 0;
     std::printf("restore: parameters %s, state bytes %s\n", mismatch.empty() ? "equal" : "differ",
                 sameBytes ? "equal" : "differ");
     if (!sameBytes)

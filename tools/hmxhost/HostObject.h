@@ -1,8 +1,8 @@
 // Reference counting and interface lookup for the host objects that the module calls back into.
 #pragma once
 
-#include "Keel/Dependencies/Core/HMX_SDK/Interfaces/IHCFUnknown.h"
 #include "Keel/Dependencies/Core/HMX_SDK/Interfaces/HMX_IString.h"
+#include "Keel/Dependencies/Core/HMX_SDK/Interfaces/IHCFUnknown.h"
 
 #include <string>
 #include <utility>

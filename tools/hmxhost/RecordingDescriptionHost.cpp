@@ -5,7 +5,9 @@ namespace hmxhost {
 
 namespace {
 
-std::string Str(int64_t value) { return std::to_string(value); }
+std::string Str(int64_t value) {
+  return std::to_string(value);
+}
 
 class PropertyMap : public HostObject<HMX_IHCFPropertyMap> {
 public:
@@ -58,8 +60,8 @@ public:
   HMX_Result DeclareMeters(int32_t f, const uint32_t*, int32_t count) override {
     return record.Add("meters " + Str(f) + " " + Str(count));
   }
-  HMX_Result RegisterNativeProc(HMX_ProcessProc proc, IHCFUnknown* map, HMX_InstanceInitProc, HMX_BackgroundProc,
-                                uint32_t* outID) override {
+  HMX_Result RegisterNativeProc(HMX_ProcessProc proc, IHCFUnknown* map, HMX_InstanceInitProc,
+                                HMX_BackgroundProc, uint32_t* outID) override {
     record.processProc = proc;
     if (outID)
       *outID = 1;
@@ -76,7 +78,9 @@ public:
     Offer(HMX_IID_EffectDescriptor_V1, static_cast<HMX_IHCFEffectDescriptor*>(this));
   }
   HMX_Result AttachComponent(IHCFUnknown*) override { return record.Add("attach component"); }
-  HMX_Result AppendEffectName(const char* name) override { return record.Add(std::string("effect name ") + name); }
+  HMX_Result AppendEffectName(const char* name) override {
+    return record.Add(std::string("effect name ") + name);
+  }
   HMX_Result AppendCategory(uint32_t bits) override { return record.Add("category " + Str(bits)); }
   HMX_Result RegisterCreateProc(HMX_CreateProc proc, int32_t id) override {
     record.createProcs[id] = proc;
@@ -114,8 +118,8 @@ RecordingDescriptionHost::RecordingDescriptionHost() {
   Offer(HMX_IID_HostServices_V3, static_cast<HMX_IHCFHostServices_V3*>(this));
 }
 
-HMX_Result RecordingDescriptionHost::CreateInstance(const HMX_GUID& classID, IHCFUnknown*, const HMX_GUID& iid,
-                                                    void** out) {
+HMX_Result RecordingDescriptionHost::CreateInstance(const HMX_GUID& classID, IHCFUnknown*,
+                                                    const HMX_GUID& iid, void** out) {
   *out = nullptr;
   IHCFUnknown* made = nullptr;
   if (classID == HMX_CLSID_Collection)

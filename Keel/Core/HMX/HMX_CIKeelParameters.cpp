@@ -42,7 +42,8 @@ void ProcessInstances(void* first, void* end) {
   for (; context && context < last; ++context) {
     if (!*context)
       continue;
-    const auto* privateData = static_cast<const HMX_SIKeelPrivateData*>((*context)->fields[kFieldPrivateData]);
+    const auto* privateData =
+        static_cast<const HMX_SIKeelPrivateData*>((*context)->fields[kFieldPrivateData]);
     if (!privateData || !privateData->instance)
       continue;
     auto* instance = static_cast<HMX_CIKeelParameters*>(privateData->instance);

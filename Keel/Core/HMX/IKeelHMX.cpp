@@ -2,6 +2,7 @@
 // automation gestures and latency.
 #include "Keel/Core/HMX/IKeelHMX.h"
 
+#include "Keel/Core/HMX/HMX_CIKeelTaperDelegate.h"
 #include "Keel/Core/IParam.h"
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_CBinaryDisplayDelegate.h"
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_CBinaryTaperDelegate.h"
@@ -10,7 +11,6 @@
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_CParameter.h"
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_CStringDisplayDelegate.h"
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_CUnitDisplayDelegateDecorator.h"
-#include "Keel/Core/HMX/HMX_CIKeelTaperDelegate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -278,9 +278,13 @@ HMX_Result IKeelHMX::UpdateParamFromHost(const char* id, double normalized, int3
   });
 }
 
-void IKeelHMX::BeginInformHostOfParamChange(int paramIdx) { TouchParamByID(ParamID(paramIdx)); }
+void IKeelHMX::BeginInformHostOfParamChange(int paramIdx) {
+  TouchParamByID(ParamID(paramIdx));
+}
 
-void IKeelHMX::EndInformHostOfParamChange(int paramIdx) { ReleaseParamByID(ParamID(paramIdx)); }
+void IKeelHMX::EndInformHostOfParamChange(int paramIdx) {
+  ReleaseParamByID(ParamID(paramIdx));
+}
 
 void IKeelHMX::InformHostOfParamChange(int paramIdx, double normalizedValue) {
   SetParamNormalized(ParamID(paramIdx), normalizedValue);
@@ -292,7 +296,9 @@ void IKeelHMX::SetLatency(int samples) {
   IKeelProcessor::SetLatency(samples);
 }
 
-void IKeelHMX::CopyTrackName(HeapString& name) { name = mTrackName; }
+void IKeelHMX::CopyTrackName(HeapString& name) {
+  name = mTrackName;
+}
 
 bool IKeelHMX::EditorResize(int width, int height, bool) {
   if (!HasUI())

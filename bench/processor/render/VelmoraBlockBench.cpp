@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "processor/Velmora.h"
 #include "common/EParams.h"
+#include "processor/Velmora.h"
 
 namespace {
 

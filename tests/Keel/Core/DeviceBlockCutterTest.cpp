@@ -56,7 +56,8 @@ TEST(DeviceBlockCutter, OddBuffersGoThroughTheFifoWithOneBlockOfLatency) {
     std::vector<double> all;
     for (int k = 0; k < 12; ++k) {
       std::vector<double> out = s.Run(frames);
-      if (k == 0) continue; // skip the faded first buffer
+      if (k == 0)
+        continue; // skip the faded first buffer
       all.insert(all.end(), out.begin(), out.begin() + frames);
     }
     // After the first buffer, frame t of the stream carries the value produced for frame t - 64.
@@ -74,25 +75,30 @@ TEST(DeviceBlockCutter, FirstBufferFadesInAndEndingBufferFadesOutThenSilence) {
   cutter.Open(0, 1);
   state.ResetForOpen();
   auto ones = [](double**, double** outputs) {
-    for (uint32_t j = 0; j < 64; ++j) outputs[0][j] = 1.0;
+    for (uint32_t j = 0; j < 64; ++j)
+      outputs[0][j] = 1.0;
   };
   std::vector<double> out(128);
   cutter.Process(out.data(), nullptr, 128, state, ones);
-  for (uint32_t j = 0; j < 128; ++j) ASSERT_DOUBLE_EQ(out[j], j / 128.0);
+  for (uint32_t j = 0; j < 128; ++j)
+    ASSERT_DOUBLE_EQ(out[j], j / 128.0);
 
   cutter.Process(out.data(), nullptr, 128, state, ones);
-  for (double v : out) ASSERT_EQ(v, 1.0);
+  for (double v : out)
+    ASSERT_EQ(v, 1.0);
 
   state.ending = true;
   EXPECT_FALSE(state.done);
   cutter.Process(out.data(), nullptr, 128, state, ones);
   EXPECT_TRUE(state.done);
-  for (uint32_t j = 0; j < 128; ++j) ASSERT_DOUBLE_EQ(out[j], (127.0 - j) / 128.0);
+  for (uint32_t j = 0; j < 128; ++j)
+    ASSERT_DOUBLE_EQ(out[j], (127.0 - j) / 128.0);
   EXPECT_EQ(out[127], 0.0);
 
   std::fill(out.begin(), out.end(), 5.0);
   cutter.Process(out.data(), nullptr, 128, state, ones);
-  for (double v : out) ASSERT_EQ(v, 0.0);
+  for (double v : out)
+    ASSERT_EQ(v, 0.0);
 }
 
 } // namespace

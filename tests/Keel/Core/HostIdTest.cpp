@@ -22,7 +22,8 @@ TEST(LookUpHostId, OrderOfKeysDecidesOverlaps) {
       {"Blue Cat's VST Host", 44},
       {"standalone", 24},
   };
-  for (const Case& c : cases) EXPECT_EQ(keel::LookUpHostId(c.name), c.id) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(keel::LookUpHostId(c.name), c.id) << c.name;
 }
 
 } // namespace

@@ -37,21 +37,32 @@ public:
   std::vector<std::string> log;
   void OnIdle() override { log.push_back("idle"); }
   void OnParamChange(int idx, keel::ParamSource src, int offset) override {
-    log.push_back("change " + std::to_string(idx) + " " + keel::ParamSourceText(src) + " " + std::to_string(offset));
+    log.push_back("change " + std::to_string(idx) + " " + keel::ParamSourceText(src) + " " +
+                  std::to_string(offset));
   }
   void InformHostOfParamChange(int idx, double normalized) override {
     log.push_back("host " + std::to_string(idx) + " " + std::to_string(normalized));
   }
   void SendParameterValueFromDelegate(int idx, double value, bool normalized) override {
-    log.push_back("editor param " + std::to_string(idx) + " " + std::to_string(value) + (normalized ? " n" : " r"));
+    log.push_back("editor param " + std::to_string(idx) + " " + std::to_string(value) +
+                  (normalized ? " n" : " r"));
   }
-  void SendMidiMsgFromDelegate(const keel::MidiMsg& m) override { log.push_back("editor midi " + std::to_string(m.data1)); }
-  void SendSysexMsgFromDelegate(const keel::SysExMsg& m) override { log.push_back("editor sysex " + std::to_string(m.size)); }
-  void ProcessMidiMsg(const keel::MidiMsg& m) override { log.push_back("process midi " + std::to_string(m.data1)); }
-  void ProcessSysEx(const keel::SysExMsg& m) override { log.push_back("process sysex " + std::to_string(m.size)); }
+  void SendMidiMsgFromDelegate(const keel::MidiMsg& m) override {
+    log.push_back("editor midi " + std::to_string(m.data1));
+  }
+  void SendSysexMsgFromDelegate(const keel::SysExMsg& m) override {
+    log.push_back("editor sysex " + std::to_string(m.size));
+  }
+  void ProcessMidiMsg(const keel::MidiMsg& m) override {
+    log.push_back("process midi " + std::to_string(m.data1));
+  }
+  void ProcessSysEx(const keel::SysExMsg& m) override {
+    log.push_back("process sysex " + std::to_string(m.size));
+  }
   void ProcessBlock(double**, double** outputs, int n) override {
     log.push_back("block " + std::to_string(n));
-    for (int i = 0; i < n; ++i) outputs[0][i] = outputs[1][i] = 0.25;
+    for (int i = 0; i < n; ++i)
+      outputs[0][i] = outputs[1][i] = 0.25;
   }
   void PushFromAudio(const keel::MidiMsg& m) { mMidiFromProcessor.Push(m); }
 };
@@ -74,7 +85,8 @@ TEST_F(IKeelAPPTest, TimerTickDrainsParametersThenMidiThenSysexThenIdles) {
 }
 
 TEST_F(IKeelAPPTest, ParameterQueueToTheEditorHolds512) {
-  for (int i = 0; i < 513; ++i) app.SendParameterValueFromAPI(1, 0.25, false);
+  for (int i = 0; i < 513; ++i)
+    app.SendParameterValueFromAPI(1, 0.25, false);
   app.log.clear();
   app.OnTimer();
   EXPECT_EQ(app.log.size(), 513u) << "512 values and the idle call";
@@ -119,7 +131,8 @@ TEST_F(IKeelAPPTest, DeviceBlockHandlesDeviceQueuesThenEditorQueueThenRenders) {
   double* outs[2] = {left.data(), right.data()};
   app.log.clear();
   app.RunDeviceBlock(nullptr, outs, 64);
-  EXPECT_EQ(app.log, (std::vector<std::string>{"process midi 60", "process sysex 6", "process midi 7", "block 64"}));
+  EXPECT_EQ(app.log,
+            (std::vector<std::string>{"process midi 60", "process sysex 6", "process midi 7", "block 64"}));
   EXPECT_EQ(left[63], 0.25);
   app.log.clear();
   app.OnTimer();
@@ -127,31 +140,38 @@ TEST_F(IKeelAPPTest, DeviceBlockHandlesDeviceQueuesThenEditorQueueThenRenders) {
 }
 
 TEST_F(IKeelAPPTest, DeviceQueuesDropWhenFull) {
-  for (int i = 0; i < 32; ++i) EXPECT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, 1, 1)));
+  for (int i = 0; i < 32; ++i)
+    EXPECT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, 1, 1)));
   EXPECT_FALSE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, 1, 1)));
   keel::SysExRecord rec;
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(app.PushDeviceSysEx(rec));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(app.PushDeviceSysEx(rec));
   EXPECT_FALSE(app.PushDeviceSysEx(rec));
 }
 
 TEST_F(IKeelAPPTest, ReleasesThatFindTheQueueFullAreKeptAndHandledInTheirPlace) {
   app.SetBlockSize(64);
-  for (int key = 0; key < 32; ++key) ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, uint8_t(key), 100)));
+  for (int key = 0; key < 32; ++key)
+    ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, uint8_t(key), 100)));
   // Releases: note-off, note-on at velocity 0, pedal up, all sound off, all notes off, mono mode.
-  const keel::MidiMsg releases[] = {{0, 0x80, 0, 0},  {0, 0x91, 1, 0},   {0, 0xB0, 64, 0},
+  const keel::MidiMsg releases[] = {{0, 0x80, 0, 0},   {0, 0x91, 1, 0},   {0, 0xB0, 64, 0},
                                     {0, 0xB2, 120, 0}, {0, 0xB0, 123, 0}, {0, 0xB0, 126, 1}};
-  for (const keel::MidiMsg& m : releases) EXPECT_TRUE(app.PushDeviceMidi(m)) << int(m.data1);
+  for (const keel::MidiMsg& m : releases)
+    EXPECT_TRUE(app.PushDeviceMidi(m)) << int(m.data1);
   // Anything else still finds the queue full.
   const keel::MidiMsg others[] = {{0, 0x90, 2, 100}, {0, 0xB0, 64, 127}, {0, 0xB0, 7, 0}, {0, 0xE0, 0, 64}};
-  for (const keel::MidiMsg& m : others) EXPECT_FALSE(app.PushDeviceMidi(m)) << int(m.data1);
+  for (const keel::MidiMsg& m : others)
+    EXPECT_FALSE(app.PushDeviceMidi(m)) << int(m.data1);
 
   std::vector<double> left(64), right(64);
   double* outs[2] = {left.data(), right.data()};
   app.log.clear();
   app.RunDeviceBlock(nullptr, outs, 64);
   std::vector<std::string> expected;
-  for (int key = 0; key < 32; ++key) expected.push_back("process midi " + std::to_string(key));
-  for (const keel::MidiMsg& m : releases) expected.push_back("process midi " + std::to_string(m.data1));
+  for (int key = 0; key < 32; ++key)
+    expected.push_back("process midi " + std::to_string(key));
+  for (const keel::MidiMsg& m : releases)
+    expected.push_back("process midi " + std::to_string(m.data1));
   expected.push_back("block 64");
   EXPECT_EQ(app.log, expected);
 

@@ -9,7 +9,8 @@ namespace {
 
 TEST(RingQueue, HoldsOneLessThanItsSlotsAndRefusesWhenFull) {
   keel::RingQueue<int> q(513);
-  for (int i = 0; i < 512; ++i) ASSERT_TRUE(q.Push(i)) << i;
+  for (int i = 0; i < 512; ++i)
+    ASSERT_TRUE(q.Push(i)) << i;
   EXPECT_FALSE(q.Push(512));
   EXPECT_EQ(q.Count(), 512u);
   int v = -1;
@@ -24,7 +25,8 @@ TEST(RingQueue, KeepsOrderAndCountAcrossTheWrap) {
   int v = 0;
   EXPECT_FALSE(q.Pop(v));
   for (int round = 0; round < 7; ++round) {
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(q.Push(round * 10 + i));
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(q.Push(round * 10 + i));
     EXPECT_EQ(q.Count(), 3u);
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(q.Pop(v));
@@ -44,13 +46,15 @@ TEST(RingQueue, OneProducerAndOneConsumerSeeEveryRecordWholeAndInOrder) {
   constexpr uint64_t kCount = 200000;
   std::thread producer([&] {
     for (uint64_t i = 0; i < kCount;) {
-      if (q.Push({i, ~i})) ++i;
+      if (q.Push({i, ~i}))
+        ++i;
     }
   });
   uint64_t expected = 0;
   while (expected < kCount) {
     Record r{};
-    if (!q.Pop(r)) continue;
+    if (!q.Pop(r))
+      continue;
     ASSERT_EQ(r.seq, expected);
     ASSERT_EQ(r.check, ~expected);
     ++expected;

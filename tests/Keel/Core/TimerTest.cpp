@@ -10,10 +10,13 @@ namespace {
 
 void RunLoopFor(unsigned ms) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_timeout_add(ms, [](gpointer l) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(l));
-    return G_SOURCE_REMOVE;
-  }, loop);
+  g_timeout_add(
+      ms,
+      [](gpointer l) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
 }
@@ -32,9 +35,12 @@ TEST(Timer, TicksPeriodicallyUntilStopped) {
 
 TEST(Timer, StopFromInsideItsOwnTickEndsIt) {
   int ticks = 0;
-  std::unique_ptr<keel::Timer> timer(keel::Timer::Create([&](keel::Timer& t) {
-    if (++ticks == 2) t.Stop();
-  }, 5));
+  std::unique_ptr<keel::Timer> timer(keel::Timer::Create(
+      [&](keel::Timer& t) {
+        if (++ticks == 2)
+          t.Stop();
+      },
+      5));
   RunLoopFor(80);
   EXPECT_EQ(ticks, 2);
   EXPECT_FALSE(timer->IsRunning());

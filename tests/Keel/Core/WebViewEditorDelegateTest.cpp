@@ -164,7 +164,8 @@ TEST(WebViewEditorDelegate, PageMessagesReachTheirHooks) {
 TEST(WebViewEditorDelegate, OnlyTheEditorsOwnPageMayBeShown) {
   RecordingDelegate d(1);
   EXPECT_TRUE(d.CanNavigateToUrl("keel://editor.keel.invalid/index.html"));
-  for (const char* url : {"https://example.com/", "file:///etc/passwd", "about:blank", "data:text/html,x", ""})
+  for (const char* url :
+       {"https://example.com/", "file:///etc/passwd", "about:blank", "data:text/html,x", ""})
     EXPECT_FALSE(d.CanNavigateToUrl(url)) << url;
 }
 

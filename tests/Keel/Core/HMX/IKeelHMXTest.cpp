@@ -45,7 +45,9 @@ public:
 
 class FakeTransport : public HMX_IHCFTransport {
 public:
-  HMX_Result QueryInterface(const HMX_GUID&, void** out) override { return *out = nullptr, HMX_HCF_E_NOINTERFACE; }
+  HMX_Result QueryInterface(const HMX_GUID&, void** out) override {
+    return *out = nullptr, HMX_HCF_E_NOINTERFACE;
+  }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   HMX_Result Tempo(double* bpm) override { return *bpm = 90.0, HMX_SUCCESS; }
@@ -78,7 +80,8 @@ public:
   }
   void ProcessMidiMsg(const keel::MidiMsg& m) override {
     log.push_back("midi " + std::to_string(m.data1));
-    if (m.StatusType() == 9) held = true;
+    if (m.StatusType() == 9)
+      held = true;
   }
   // As the instrument does: a reset reaches the processor here and the page from the UI thread.
   void OnParamReset(keel::ParamSource src) override {
@@ -92,7 +95,8 @@ public:
       log.push_back("page " + text.substr(6, text.find(',') - 6));
   }
   void ProcessBlock(double**, double** outputs, int n) override {
-    for (int i = 0; i < n; ++i) outputs[0][i] = outputs[1][i] = held ? 0.5 : 0.0;
+    for (int i = 0; i < n; ++i)
+      outputs[0][i] = outputs[1][i] = held ? 0.5 : 0.0;
   }
   bool PopEditorParam(keel::ParamChange& change) { return mParamChangeToEditor.Pop(change); }
   int resets = 0;
