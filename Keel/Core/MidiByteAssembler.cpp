@@ -11,26 +11,9 @@ constexpr uint8_t kFirstRealTime = 0xF8;
 
 // Data bytes after a status byte; -1 for the undefined system common bytes F4 and F5.
 int DataBytesOf(uint8_t status) noexcept {
-  switch (status & 0xF0) {
-  case 0xC0:
-  case 0xD0:
-    return 1;
-  case 0xF0:
-    break;
-  default:
-    return 2;
-  }
-  switch (status) {
-  case 0xF1:
-  case 0xF3:
-    return 1;
-  case 0xF2:
-    return 2;
-  case 0xF6:
-    return 0;
-  default:
+  if (status == 0xF4 || status == 0xF5)
     return -1;
-  }
+  return MidiMessageLength(status) - 1;
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 
 namespace keel {
 
+// Number of bytes a MIDI message with this status byte has, status included; 0 for a
+// system-exclusive start (variable length) and for data bytes.
+int MidiMessageLength(uint8_t status) noexcept;
+
 struct MidiMsg {
   int offset = 0;
   uint8_t status = 0;

@@ -2,6 +2,7 @@
 // hand it messages without ever being inside the output at the same time.
 #pragma once
 
+#include "Keel/Core/MidiMsg.h"
 #include "Keel/Core/RingQueue.h"
 
 #include <atomic>
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace keel {
-
-// Number of bytes a MIDI message with this status byte has, status included; 0 for a
-// system-exclusive start (variable length) and for data bytes.
-int MidiMessageLength(uint8_t status) noexcept;
 
 // Threads: SendShort from the audio thread only (never blocks, never allocates); SendLong from
 // any non-audio thread; Start/Stop from the UI thread. The output itself is called only on the

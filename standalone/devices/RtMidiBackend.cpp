@@ -11,7 +11,23 @@
 namespace vlm {
 namespace {
 
-class RtMidiInClient final : public IMidiInClient {
+// An input whose source's events go through the assembler: the callback and the filter are the assembler's.
+// The assembler is a base member, so it outlives the derived client's source and its callbacks.
+class AssembledInClient : public IMidiInClient {
+public:
+  void SetCallback(MidiInputCallback callback, void* userData) override {
+    mAssembled.SetCallback(callback, userData);
+  }
+  void CancelCallback() override { mAssembled.CancelCallback(); }
+  void IgnoreTypes(bool sysex, bool timing, bool activeSensing) override {
+    mAssembled.IgnoreTypes(sysex, timing, activeSensing);
+  }
+
+protected:
+  AssembledMidiInput mAssembled;
+};
+
+class RtMidiInClient final : public AssembledInClient {
 public:
   RtMidiInClient(const std::string& clientName, unsigned queueLimit)
       : mIn(keel::ChosenRtMidiApi(), clientName, queueLimit) {
@@ -24,13 +40,6 @@ public:
   std::string PortName(unsigned index) override { return mIn.getPortName(index); }
   void OpenPort(unsigned index, const std::string& portName) override { mIn.openPort(index, portName); }
   void ClosePort() override { mIn.closePort(); }
-  void SetCallback(MidiInputCallback callback, void* userData) override {
-    mAssembled.SetCallback(callback, userData);
-  }
-  void CancelCallback() override { mAssembled.CancelCallback(); }
-  void IgnoreTypes(bool sysex, bool timing, bool activeSensing) override {
-    mAssembled.IgnoreTypes(sysex, timing, activeSensing);
-  }
 
 private:
   // The sequencer hands over decoded events, an unfinished system-exclusive one glued to the message
@@ -40,11 +49,10 @@ private:
       static_cast<RtMidiInClient*>(self)->mAssembled.TakeEvent(*bytes);
   }
 
-  AssembledMidiInput mAssembled;
   RtMidiIn mIn;
 };
 
-class JackMidiInClient final : public IMidiInClient {
+class JackMidiInClient final : public AssembledInClient {
 public:
   explicit JackMidiInClient(const std::string& clientName)
       : mReader(clientName, &JackMidiInClient::Take, this) {}
@@ -53,21 +61,13 @@ public:
   std::string PortName(unsigned index) override { return mReader.PortName(index); }
   void OpenPort(unsigned index, const std::string& portName) override { mReader.OpenPort(index, portName); }
   void ClosePort() override { mReader.ClosePort(); }
-  void SetCallback(MidiInputCallback callback, void* userData) override {
-    mAssembled.SetCallback(callback, userData);
-  }
-  void CancelCallback() override { mAssembled.CancelCallback(); }
-  void IgnoreTypes(bool sysex, bool timing, bool activeSensing) override {
-    mAssembled.IgnoreTypes(sysex, timing, activeSensing);
-  }
 
 private:
   static void Take(const uint8_t* bytes, size_t size, void* self) {
     static_cast<JackMidiInClient*>(self)->mAssembled.TakeEvent({bytes, size});
   }
 
-  AssembledMidiInput mAssembled;
-  JackMidiReader mReader; // last: its process callback stops before the assembler goes
+  JackMidiReader mReader; // its process callback stops before the base's assembler goes
 };
 
 class RtMidiOutClient final : public IMidiOutClient {

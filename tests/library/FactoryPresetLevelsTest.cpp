@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "library/FactoryPresetBank.h"
+#include "tests/library/InstalledFactoryBank.h"
 #include "tools/bankcheck/BankFigures.h"
 #include "tools/bankcheck/BankRender.h"
 
@@ -19,20 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FactoryPresetLevels : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    home = fs::temp_directory_path() / ("velmora-bank-levels-" + std::to_string(::getpid()));
-    root = new fs::path(bankcheck::UsePrivateHome(home));
-    bankcheck::InstallRows(*root, vlm::FactoryPresetBank());
-  }
-  static void TearDownTestSuite() {
-    delete root;
-    fs::remove_all(home);
-  }
-  static inline fs::path home;
-  static inline fs::path* root = nullptr;
-};
+using FactoryPresetLevels = InstalledFactoryBank<>;
 
 TEST_F(FactoryPresetLevels, EveryPresetIsHeardBelowFullScaleWithinItsFolderAndTheBank) {
   const auto bank = vlm::FactoryPresetBank();

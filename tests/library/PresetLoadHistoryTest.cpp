@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "library/FactoryPresetBank.h"
+#include "tests/library/InstalledFactoryBank.h"
 #include "tools/bankcheck/BankRender.h"
 
 namespace {
@@ -40,20 +41,7 @@ const History kHistories[] = {
 
 constexpr double kSameLu = 0.5;
 
-class PresetLoadHistory : public ::testing::TestWithParam<History> {
-protected:
-  static void SetUpTestSuite() {
-    home = fs::temp_directory_path() / ("velmora-load-history-" + std::to_string(::getpid()));
-    root = new fs::path(bankcheck::UsePrivateHome(home));
-    bankcheck::InstallRows(*root, vlm::FactoryPresetBank());
-  }
-  static void TearDownTestSuite() {
-    delete root;
-    fs::remove_all(home);
-  }
-  static inline fs::path home;
-  static inline fs::path* root = nullptr;
-};
+using PresetLoadHistory = InstalledFactoryBank<::testing::TestWithParam<History>>;
 
 TEST_P(PresetLoadHistory, APresetLoadedAfterAnotherSoundsAsOnAFreshProcessor) {
   const History h = GetParam();
