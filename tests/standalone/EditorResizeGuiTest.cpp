@@ -23,24 +23,8 @@ using FolderEnvironment = editorwindowtest::FreshFoldersEnvironment;
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FolderEnvironment("velmora-resizegui-", UseLatinFontsOnly));
 
-class EditorResizeGui : public ::testing::Test {
+class EditorResizeGui : public ProgramWindowSuite<FolderEnvironment> {
 protected:
-  static void SetUpTestSuite() {
-    if (keel::WebKitView::CanOpenDisplay())
-      program = new ProgramWindow(FolderEnvironment::Dir() / "velmora.log");
-  }
-  static void TearDownTestSuite() {
-    delete program;
-    program = nullptr;
-  }
-  void SetUp() override {
-    if (!program)
-      GTEST_SKIP() << "no display";
-    ASSERT_TRUE(program->managed) << "no window manager (openbox) on the display";
-    ASSERT_TRUE(program->loaded) << program->LogText();
-  }
-
-  static std::string Evaluate(const std::string& script) { return program->Evaluate(script); }
   static Size AreaSize() { return program->AreaSize(); }
   static void Settle(const Size& before) { program->Settle(before); }
 
@@ -61,8 +45,6 @@ protected:
     gtk_widget_get_allocation(view, &a);
     EXPECT_EQ(areaSize, (Size{a.width, a.height})) << "browser widget after " << after;
   }
-
-  static inline ProgramWindow* program = nullptr;
 };
 
 TEST_F(EditorResizeGui, ThePageFollowsEverySingleResizeOfTheWindow) {

@@ -44,26 +44,15 @@ bool Xdotool(const std::string& args) {
   return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class EditorUnderHandGui : public ::testing::Test {
+class EditorUnderHandGui : public ProgramWindowSuite<FolderEnvironment> {
 protected:
-  static void SetUpTestSuite() {
-    if (keel::WebKitView::CanOpenDisplay())
-      program = new ProgramWindow(FolderEnvironment::Dir() / "velmora.log");
-  }
-  static void TearDownTestSuite() {
-    delete program;
-    program = nullptr;
-  }
   void SetUp() override {
-    if (!program)
-      GTEST_SKIP() << "no display";
-    ASSERT_TRUE(program->managed) << "no window manager (openbox) on the display";
-    ASSERT_TRUE(program->loaded) << program->LogText();
+    ProgramWindowSuite::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     ASSERT_TRUE(Xdotool("version")) << "xdotool is missing";
     CloseMenus();
   }
-
-  static std::string Evaluate(const std::string& script) { return program->Evaluate(script); }
 
   // The page box of the first element that matches `selector` (all zero when there is none).
   static Box BoxOf(const std::string& selector) {
@@ -104,8 +93,6 @@ protected:
   }
 
   static double Normalized(int index) { return program->processor->GetParam(index)->GetNormalized(); }
-
-  static inline ProgramWindow* program = nullptr;
 };
 
 TEST_F(EditorUnderHandGui, TheWheelStepsSlidersAndKnobsCoarseAndWithShiftFine) {

@@ -9,6 +9,7 @@
 #include "standalone/EditorWindowTestSupport.h"
 
 #include <gdk/gdkx.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -230,5 +231,29 @@ inline bool AnyJapaneseFont(std::string& line) {
     line = text;
   return any;
 }
+
+// One program window for a whole suite, where there is a display: each test skips without one, and fails
+// without a window manager or without the page loaded. `Folders` is the suite's fresh-folders environment.
+template <class Folders> class ProgramWindowSuite : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (keel::WebKitView::CanOpenDisplay())
+      program = new ProgramWindow(Folders::Dir() / "velmora.log");
+  }
+  static void TearDownTestSuite() {
+    delete program;
+    program = nullptr;
+  }
+  void SetUp() override {
+    if (!program)
+      GTEST_SKIP() << "no display";
+    ASSERT_TRUE(program->managed) << "no window manager (openbox) on the display";
+    ASSERT_TRUE(program->loaded) << program->LogText();
+  }
+
+  static std::string Evaluate(const std::string& script) { return program->Evaluate(script); }
+
+  static inline ProgramWindow* program = nullptr;
+};
 
 } // namespace programwindowtest
