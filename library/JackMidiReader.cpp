@@ -28,16 +28,16 @@ JackMidiReader::JackMidiReader(const std::string& clientName, EventHandler handl
   mClient = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
   if (!mClient)
     throw std::runtime_error("JackMidiReader: the JACK server is not running");
-  if (jack_set_process_callback(mClient, &JackMidiReader::Process, this) != 0 ||
-      jack_activate(mClient) != 0) {
+  if (jack_set_process_callback(mClient, &JackMidiReader::Process, this) != 0) {
     jack_client_close(mClient);
-    throw std::runtime_error("JackMidiReader: the JACK client could not be activated");
+    throw std::runtime_error("JackMidiReader: the JACK client could not take a process callback");
   }
 }
 
 JackMidiReader::~JackMidiReader() {
   ClosePort();
-  jack_deactivate(mClient);
+  if (mActive)
+    jack_deactivate(mClient);
   jack_client_close(mClient);
 }
 
@@ -56,6 +56,13 @@ void JackMidiReader::OpenPort(unsigned index, const std::string& portName) {
   const std::string source = PortName(index);
   if (IsPortOpen())
     throw std::runtime_error("JackMidiReader: a port is open already");
+  // Active only from the first open: every active client runs in each of the server's cycles, and an idle
+  // processor (a plug-in instance with no MKS-80 port, a render) has no business there.
+  if (!mActive) {
+    if (jack_activate(mClient) != 0)
+      throw std::runtime_error("JackMidiReader: the JACK client could not be activated");
+    mActive = true;
+  }
   jack_port_t* port =
       jack_port_register(mClient, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   if (!port)

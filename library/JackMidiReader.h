@@ -38,6 +38,7 @@ private:
   static int Process(uint32_t frames, void* self);
 
   jack_client_t* mClient = nullptr;
+  bool mActive = false; // from the first OpenPort on
   std::atomic<jack_port_t*> mPort{nullptr};
   EventHandler mHandler;
   void* mUser;
