@@ -12,15 +12,26 @@
 
 namespace jacktest {
 
-// Every MIDI port on the server, as JACK names them ("client:port").
-inline std::vector<std::string> MidiPorts(jack_client_t* client) {
+// The server's ports whose names match `pattern` (all, for none), as JACK names them ("client:port").
+inline std::vector<std::string> Ports(jack_client_t* client, const char* pattern, const char* type,
+                                      unsigned long flags = 0) {
   std::vector<std::string> names;
-  if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
+  if (const char** ports = jack_get_ports(client, pattern, type, flags)) {
     for (const char** p = ports; *p; ++p)
       names.emplace_back(*p);
     jack_free(ports);
   }
   return names;
+}
+
+// Every MIDI port on the server.
+inline std::vector<std::string> MidiPorts(jack_client_t* client) {
+  return Ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE);
+}
+
+// Audio output ports of programs named Velmora ("Velmora", or "Velmora-01" when the name is taken).
+inline std::vector<std::string> ProgramOutputPorts(jack_client_t* client) {
+  return Ports(client, "^Velmora[^:]*:outport 0$", JACK_DEFAULT_AUDIO_TYPE);
 }
 
 class MidiPeer {

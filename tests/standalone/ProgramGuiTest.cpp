@@ -1,5 +1,6 @@
 // The real program end to end, under a virtual display and a JACK server with the dummy driver:
 // screenshot mode, the single-instance rule, MIDI in (merged) and thru, sound at the outputs, SIGTERM.
+#include "JackMidiPeer.h"
 #include "ProgramProcess.h"
 
 #include <gtest/gtest.h>
@@ -167,17 +168,7 @@ public:
     const int r = jack_connect(mClient, from, to);
     return r == 0 || r == EEXIST;
   }
-  // Audio output ports of programs named Velmora ("Velmora", or "Velmora-01" when the name is taken).
-  std::vector<std::string> ProgramOutputPorts() {
-    std::vector<std::string> names;
-    if (const char** ports =
-            jack_get_ports(mClient, "^Velmora[^:]*:outport 0$", JACK_DEFAULT_AUDIO_TYPE, 0)) {
-      for (const char** p = ports; *p; ++p)
-        names.emplace_back(*p);
-      jack_free(ports);
-    }
-    return names;
-  }
+  std::vector<std::string> ProgramOutputPorts() { return jacktest::ProgramOutputPorts(mClient); }
   void Send(int port, std::vector<uint8_t> bytes) {
     std::lock_guard<std::mutex> l(mLock);
     mOutgoing.push_back({port, std::move(bytes)});

@@ -1,5 +1,6 @@
 // MIDI intake of the real program from another JACK client: an unfinished system-exclusive message
 // leaves it listening, and a long dense flood leaves nothing sounding once its notes are released.
+#include "JackMidiPeer.h"
 #include "ProgramProcess.h"
 
 #include <alsa/asoundlib.h>
@@ -47,16 +48,7 @@ public:
     return jack_activate(mClient) == 0;
   }
   std::string KeysPort() const { return mName + ":keys"; }
-  std::vector<std::string> ProgramOutputPorts() {
-    std::vector<std::string> names;
-    if (const char** ports =
-            jack_get_ports(mClient, "^Velmora[^:]*:outport 0$", JACK_DEFAULT_AUDIO_TYPE, 0)) {
-      for (const char** p = ports; *p; ++p)
-        names.emplace_back(*p);
-      jack_free(ports);
-    }
-    return names;
-  }
+  std::vector<std::string> ProgramOutputPorts() { return jacktest::ProgramOutputPorts(mClient); }
   bool ConnectNewOutput(const std::vector<std::string>& before) {
     for (int i = 0; i < 600; ++i) {
       for (const std::string& port : ProgramOutputPorts()) {
