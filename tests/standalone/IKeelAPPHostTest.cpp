@@ -41,6 +41,26 @@ public:
   }
 };
 
+// The program log lives in the temporary folder, and every test program rotates the log there when it opens
+// its own: a private folder, set before the first log line, keeps the log this suite reads back its own.
+class PrivateTempFolder : public ::testing::Environment {
+public:
+  void SetUp() override {
+    mRoot = std::filesystem::temp_directory_path() / ("vlm-host-tmp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(mRoot);
+    for (const char* name : {"TEMP", "TMP", "TMPDIR"})
+      ::setenv(name, mRoot.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(mRoot, ec);
+  }
+
+private:
+  std::filesystem::path mRoot;
+};
+const auto* const kPrivateTempFolder = ::testing::AddGlobalTestEnvironment(new PrivateTempFolder);
+
 class IKeelAPPHostTest : public ::testing::Test {
 protected:
   void SetUp() override {
