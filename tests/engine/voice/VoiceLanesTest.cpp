@@ -276,7 +276,9 @@ template <class L> VLM_LANES_INLINE void FastFunctionsOnLanes(std::vector<double
 #pragma GCC target("avx2")
 #endif
 } // namespace
+namespace vlm::dsp {
 VLM_LANE_PAIR_MATH_INSTANCES(Lanes4x2)
+} // namespace vlm::dsp
 namespace {
 template void FastFunctionsOnLanes<Lanes4x2>(std::vector<double>&);
 #if !defined(__clang__)
@@ -285,7 +287,9 @@ template void FastFunctionsOnLanes<Lanes4x2>(std::vector<double>&);
 #pragma GCC target("sse4.2")
 #endif
 } // namespace
+namespace vlm::dsp {
 VLM_LANE_PAIR_MATH_INSTANCES(Lanes2x2)
+} // namespace vlm::dsp
 namespace {
 template void FastFunctionsOnLanes<Lanes2x2>(std::vector<double>&);
 #if !defined(__clang__)
