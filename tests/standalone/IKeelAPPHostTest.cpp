@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/Logger.h"
+#include "tests/processor/SettingsTestSupport.h"
 
 namespace {
 
@@ -43,23 +44,7 @@ public:
 
 // The program log lives in the temporary folder, and every test program rotates the log there when it opens
 // its own: a private folder, set before the first log line, keeps the log this suite reads back its own.
-class PrivateTempFolder : public ::testing::Environment {
-public:
-  void SetUp() override {
-    mRoot = std::filesystem::temp_directory_path() / ("vlm-host-tmp-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(mRoot);
-    for (const char* name : {"TEMP", "TMP", "TMPDIR"})
-      ::setenv(name, mRoot.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(mRoot, ec);
-  }
-
-private:
-  std::filesystem::path mRoot;
-};
-const auto* const kPrivateTempFolder = ::testing::AddGlobalTestEnvironment(new PrivateTempFolder);
+const auto& kProcessFolders = settingstest::Folders();
 
 class IKeelAPPHostTest : public ::testing::Test {
 protected:
@@ -169,13 +154,6 @@ private:
   bool mReady = false;
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(IKeelAPPHostTest, SettingsThatCannotBeSavedAreLoggedToldOnceAndKeptForTheRun) {
   struct Case {
     const char* what;
@@ -199,7 +177,7 @@ TEST_F(IKeelAPPHostTest, SettingsThatCannotBeSavedAreLoggedToldOnceAndKeptForThe
     options.settingsPath = (dir / "settings.ini").string();
     GetLogger().Log("settings test: %s", c.what); // opens the log, so that its path is known
     const std::string logPath = GetLogger().LogFilePath();
-    const std::string logBefore = ReadAll(logPath);
+    const std::string logBefore = settingstest::ReadText(logPath);
     {
       vlm::IKeelAPPHost host(options);
       host.SetNoIO(true);
@@ -214,10 +192,10 @@ TEST_F(IKeelAPPHostTest, SettingsThatCannotBeSavedAreLoggedToldOnceAndKeptForThe
       EXPECT_NE(std::string::npos, message.find(options.settingsPath)) << message;
       EXPECT_NE(std::string::npos, message.find(c.reason)) << message;
     }
-    const std::string logged = ReadAll(logPath).substr(logBefore.size());
+    const std::string logged = settingstest::ReadText(logPath).substr(logBefore.size());
     EXPECT_NE(std::string::npos, logged.find("Failed to write " + options.settingsPath)) << logged;
     EXPECT_NE(std::string::npos, logged.find(c.reason)) << logged;
-    EXPECT_EQ("[audio]\nsr=48000\n", ReadAll(options.settingsPath));
+    EXPECT_EQ("[audio]\nsr=48000\n", settingstest::ReadText(options.settingsPath));
   }
   if (made < 2)
     GTEST_SKIP() << "only " << made << " of the two unwritable folders could be made (a mount needs root)";
