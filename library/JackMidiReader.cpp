@@ -7,21 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "library/JackMidiPorts.h"
+
 namespace vlm {
-
-namespace {
-
-std::vector<std::string> MidiSources(jack_client_t* client) {
-  std::vector<std::string> names;
-  if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)) {
-    for (const char** p = ports; *p; ++p)
-      names.emplace_back(*p);
-    jack_free(ports);
-  }
-  return names;
-}
-
-} // namespace
 
 JackMidiReader::JackMidiReader(const std::string& clientName, EventHandler handler, void* user)
     : mHandler(handler), mUser(user) {
@@ -42,11 +30,11 @@ JackMidiReader::~JackMidiReader() {
 }
 
 unsigned JackMidiReader::PortCount() {
-  return unsigned(MidiSources(mClient).size());
+  return unsigned(JackMidiSources(mClient).size());
 }
 
 std::string JackMidiReader::PortName(unsigned index) {
-  const std::vector<std::string> names = MidiSources(mClient);
+  const std::vector<std::string> names = JackMidiSources(mClient);
   if (index >= names.size())
     throw std::out_of_range("JackMidiReader: no MIDI source " + std::to_string(index));
   return names[index];

@@ -1,15 +1,19 @@
 // The dedicated port pair's clients on RtMidi, with the one MIDI API of the process; on a JACK server the
-// input is read through JACK itself (see JackMidiReader).
+// input is read through JACK itself (see JackMidiReader) and the output's RtMidi client lives only while
+// its port is open.
 #include "library/MidiPortIo.h"
 
+#include <jack/jack.h>
 #include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "Keel/Platform/MidiApiChoice.h"
 #include "library/AssembledMessageQueue.h"
+#include "library/JackMidiPorts.h"
 #include "library/JackMidiReader.h"
 
 namespace vlm {
@@ -115,6 +119,49 @@ private:
   RtMidiOut mMidi;
 };
 
+// On a JACK server RtMidi's output client joins the server's cycles as soon as it exists, and every
+// active client runs in each cycle: with many processors (a host's instances, a render) idle clients
+// alone drag the server into xruns. So ports are listed through a client that never activates, and the
+// RtMidi output exists only while a port is open. Both number the server's ports in its own order.
+class JackPortOut final : public IMidiPortOutClient {
+public:
+  JackPortOut() : mLister(jack_client_open(kClientName, JackNoStartServer, nullptr)) {
+    if (!mLister)
+      throw std::runtime_error("JackPortOut: the JACK server is not running");
+  }
+  unsigned PortCount() override { return unsigned(JackMidiDestinations(mLister.get()).size()); }
+  std::string PortName(unsigned index) override {
+    const std::vector<std::string> names = JackMidiDestinations(mLister.get());
+    if (index >= names.size())
+      throw std::out_of_range("JackPortOut: no MIDI destination " + std::to_string(index));
+    return names[index];
+  }
+  void OpenPort(unsigned index, const std::string& portName) override {
+    if (!mMidi)
+      mMidi.emplace(RtMidi::UNIX_JACK, kClientName);
+    try {
+      mMidi->openPort(index, portName);
+    } catch (...) {
+      if (!mMidi->isPortOpen())
+        mMidi.reset();
+      throw;
+    }
+  }
+  void ClosePort() override { mMidi.reset(); }
+  bool IsPortOpen() override { return mMidi && mMidi->isPortOpen(); }
+  void SendMessage(const std::uint8_t* bytes, std::size_t size) override {
+    if (mMidi)
+      mMidi->sendMessage(bytes, size);
+  }
+
+private:
+  struct ClientClose {
+    void operator()(jack_client_t* client) const { jack_client_close(client); }
+  };
+  std::unique_ptr<jack_client_t, ClientClose> mLister;
+  std::optional<RtMidiOut> mMidi;
+};
+
 class RtMidiPortBackend final : public IMidiPortBackend {
 public:
   std::unique_ptr<IMidiPortInClient> CreateInput() override {
@@ -122,7 +169,11 @@ public:
       return std::make_unique<JackPortIn>();
     return std::make_unique<RtMidiPortIn>();
   }
-  std::unique_ptr<IMidiPortOutClient> CreateOutput() override { return std::make_unique<RtMidiPortOut>(); }
+  std::unique_ptr<IMidiPortOutClient> CreateOutput() override {
+    if (keel::ChosenRtMidiApi() == RtMidi::UNIX_JACK)
+      return std::make_unique<JackPortOut>();
+    return std::make_unique<RtMidiPortOut>();
+  }
 };
 
 } // namespace

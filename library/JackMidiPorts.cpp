@@ -1,0 +1,28 @@
+#include "library/JackMidiPorts.h"
+
+#include <jack/jack.h>
+
+namespace vlm {
+namespace {
+
+std::vector<std::string> MidiPorts(jack_client_t* client, unsigned long flags) {
+  std::vector<std::string> names;
+  if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+    for (const char** p = ports; *p; ++p)
+      names.emplace_back(*p);
+    jack_free(ports);
+  }
+  return names;
+}
+
+} // namespace
+
+std::vector<std::string> JackMidiSources(jack_client_t* client) {
+  return MidiPorts(client, JackPortIsOutput);
+}
+
+std::vector<std::string> JackMidiDestinations(jack_client_t* client) {
+  return MidiPorts(client, JackPortIsInput);
+}
+
+} // namespace vlm

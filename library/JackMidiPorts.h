@@ -1,0 +1,17 @@
+// The MIDI ports a JACK client sees on its server. Listing needs no activation, so a client that only
+// lists stays out of the server's cycles.
+#pragma once
+
+#include <string>
+#include <vector>
+
+typedef struct _jack_client jack_client_t;
+
+namespace vlm {
+
+// The server's MIDI sources (ports that send) or destinations (ports that take), as "client:port", in the
+// server's order: the order RtMidi numbers them in.
+std::vector<std::string> JackMidiSources(jack_client_t* client);
+std::vector<std::string> JackMidiDestinations(jack_client_t* client);
+
+} // namespace vlm
