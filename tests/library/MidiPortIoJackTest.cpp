@@ -1,6 +1,7 @@
 // The MKS-80 port pair on a real JACK server: the program's own ports (its device ports, another
 // MKS-80 connection) are never listed, opened or found by name; its clients carry the program's name; a
-// broken system-exclusive message leaves the input listening.
+// broken system-exclusive message leaves the input listening; a pair with no port open stays out of the
+// server's cycles.
 #include "library/MidiPortIo.h"
 
 #include "BrokenSysExCases.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +85,60 @@ TEST(MidiPortIoJack, ABrokenSysExLeavesTheInputListening) {
     while (port.PollIn(bytes))
       got.push_back(bytes);
     EXPECT_EQ(c.through, got) << c.what;
+  }
+}
+
+int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+// Every active JACK client takes part in each of the server's cycles, with a process thread of its own;
+// processors by the dozen (a host's instances, the bank check's renders) with an active client each drag
+// the server into xruns and make every client's start and stop wait on its cycles. So a pair joins the
+// cycles only while a port is open: until then it holds no more threads than two clients that never
+// activate.
+TEST(MidiPortIoJack, APortPairJoinsTheServersCyclesOnlyWhileAPortIsOpen) {
+  setenv("VELMORA_MIDI_API", "jack", 1);
+  jacktest::MidiPeer mks("vlmidle", "from-mks", "to-mks");
+  if (!mks.Opened())
+    GTEST_SKIP() << "no JACK server";
+  ASSERT_TRUE(mks.Active());
+  int idleThreads = 0;
+  {
+    const int before = ThreadCount();
+    jack_client_t* first = jack_client_open("vlmref", JackNoStartServer, nullptr);
+    jack_client_t* second = jack_client_open("vlmref", JackNoStartServer, nullptr);
+    ASSERT_TRUE(first && second);
+    idleThreads = ThreadCount() - before;
+    jack_client_close(first);
+    jack_client_close(second);
+  }
+  struct Case {
+    const char* what;
+    std::function<void(vlm::MidiPortIo&)> use;
+    bool inCycles;
+  };
+  const std::string toMks = mks.Input();
+  const std::string fromMks = mks.Output();
+  const Case cases[] = {
+      {"no port ever opened", [](vlm::MidiPortIo&) {}, false},
+      {"ports listed", [](vlm::MidiPortIo& io) { io.ListInputs(), io.ListOutputs(); }, false},
+      {"output opened and closed", [&](vlm::MidiPortIo& io) { io.OpenOut(toMks), io.CloseOut(); }, false},
+      {"output open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenOut(toMks)); }, true},
+      {"input open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenIn(fromMks)); }, true},
+  };
+  for (const Case& c : cases) {
+    const int before = ThreadCount();
+    vlm::MidiPortIo io;
+    c.use(io);
+    const int added = ThreadCount() - before;
+    if (c.inCycles)
+      EXPECT_GT(added, idleThreads) << c.what << ": an open port's client runs in the cycles";
+    else
+      EXPECT_EQ(idleThreads, added) << c.what;
   }
 }
 
