@@ -8,7 +8,11 @@ start_test_services() {
   export JACK_NO_AUDIO_RESERVATION=1
   if command -v jackd >/dev/null; then
     export JACK_DEFAULT_SERVER="vlm-test-$$"
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
+    # Without real-time scheduling the server's cycles compete with the tests for the cores; as root it
+    # at least goes first, so clients start and stop without waiting on late cycles.
+    local first=()
+    [ "$(id -u)" = 0 ] && first=(nice -n -10)
+    "${first[@]}" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
       >"$VLM_TEST_RUNTIME/jackd.log" 2>&1 &
     VLM_JACK_PID=$!
     # Wait for the server to answer rather than for a fixed time.

@@ -1,4 +1,5 @@
-// The factory bank installed once per suite in a private home, for suites that render its presets.
+// The factory bank installed once per suite in a private home, for suites that render its presets. Such a
+// suite keeps its cores busy for minutes, so it yields them to the tests and the JACK server beside it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 template <class Base = ::testing::Test> class InstalledFactoryBank : public Base {
 protected:
   static void SetUpTestSuite() {
+    [[maybe_unused]] const int niceness = ::nice(10);
     home = std::filesystem::temp_directory_path() / ("velmora-bank-" + std::to_string(::getpid()));
     root = new std::filesystem::path(bankcheck::UsePrivateHome(home));
     bankcheck::InstallRows(*root, vlm::FactoryPresetBank());
