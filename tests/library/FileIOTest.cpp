@@ -171,8 +171,9 @@ TEST(FileIO, ASaveKilledWhileWritingLeavesNoTemporaryFileAfterTheNextStart) {
   EXPECT_TRUE(fs::exists(dir / "notes.tmp-x-1"));
   EXPECT_TRUE(fs::exists(dir / ".tmp-5-5"));
   // The target is whole or absent, never half written.
-  if (fs::exists(dir / "song.80p"))
+  if (fs::exists(dir / "song.80p")) {
     EXPECT_EQ(fs::file_size(dir / "song.80p"), big.size());
+  }
 }
 
 } // namespace

@@ -191,13 +191,15 @@ TEST_F(HMXModuleHostTest, StateChangedBetweenSizeAndFillStaysInTheSizedRecord) {
   const std::vector<uint8_t> grown =
       instance->SaveState(error, [&] { instance->Effect()->UpdateParamFromHost("371", 1.0, 0); });
   EXPECT_FALSE(grown.empty() && error.find("past") != std::string::npos) << error;
-  if (grown.empty())
+  if (grown.empty()) {
     EXPECT_NE(error.find("-20008"), std::string::npos) << error;
+  }
 
   const std::vector<uint8_t> shrunk =
       instance->SaveState(error, [&] { instance->Effect()->UpdateParamFromHost("371", 0.0, 0); });
-  if (shrunk.empty())
+  if (shrunk.empty()) {
     EXPECT_NE(error.find("-20008"), std::string::npos) << error;
+  }
 
   // What a host restores from such a chunk is a whole state.
   const std::vector<uint8_t> saved = !grown.empty() ? grown : instance->SaveState(error);

@@ -86,8 +86,9 @@ TEST(SingleInstance, KnockingOnAnInstanceThatClosesAtOnceEndsNormally) {
   close(listener);
   closer.join();
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  if (WIFEXITED(status))
+  if (WIFEXITED(status)) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 } // namespace

@@ -42,16 +42,18 @@ TEST(EffectKnobs, KnobsAddressDistinctSlotParametersAndHaveUsableRanges) {
         continue;
       }
       EXPECT_LT(k.min, k.max);
-      if (k.curve == KnobCurve::Exp)
+      if (k.curve == KnobCurve::Exp) {
         EXPECT_GT(k.min, 0.0);
+      }
       if (k.curve == KnobCurve::Centred) {
         EXPECT_GT(k.centre, k.min);
         EXPECT_LT(k.centre, k.max);
       }
       // KnobShare draws percent knobs as straight lines: a centre may only mark their middle.
-      if (std::string(k.unit) == "%")
+      if (std::string(k.unit) == "%") {
         EXPECT_TRUE(k.curve == KnobCurve::Linear ||
                     (k.curve == KnobCurve::Centred && k.centre == (k.min + k.max) / 2.0));
+      }
     }
   }
 }

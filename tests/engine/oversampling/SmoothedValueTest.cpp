@@ -27,8 +27,9 @@ TEST(SmoothedValue, HalvesTheDistanceAndSnapsExactlyOnceWithinTolerance) {
   while (s.Current() != 1.0 && steps < 100) {
     s.Next();
     ++steps;
-    if (steps == 28)
+    if (steps == 28) {
       EXPECT_EQ(s.Current(), 1.0 - std::ldexp(1.0, -28)); // 3.7e-9 away: still approaching
+    }
   }
   EXPECT_EQ(steps, 29); // 2^-29 < 2e-9 <= 2^-28
 }

@@ -280,8 +280,6 @@ TEST_F(State, AStringLengthThatDoesNotFitEndsTheChunkThere) {
   }
 }
 
-} // namespace
-
 TEST(StateRestoreThreads, TheIdleWorkSeesTheRestoreOnlyOnceItsLastValueIsWritten) {
   // The host restores on its own thread while the UI thread's idle work watches the restored flag: what
   // the idle work reads after taking the flag is the restored state, never the one before it.
@@ -342,3 +340,5 @@ TEST_F(State, TheIdleRefreshAfterARestoreSendsTheBankTextWhenThereIsOne) {
   p().OnIdle();
   EXPECT_TRUE(rec->Tagged(MsgTag::kBankStateRestore).empty());
 }
+
+} // namespace
