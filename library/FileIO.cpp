@@ -18,12 +18,25 @@ namespace {
 
 constexpr char kTemporaryMark[] = ".tmp-";
 
+// The longest file name the file systems we write to take, in bytes.
+constexpr size_t kLongestFileName = 255;
+
 // A name beside the target that no other writer in this process or another one picks at the same time:
-// "<target>.tmp-<pid>-<n>". The pid lets a later start tell a dead writer's leftover from a live one.
+// "<target's name>.tmp-<pid>-<n>". The pid lets a later start tell a dead writer's leftover from a live
+// one. The target's name is cut (never inside a UTF-8 character) so that a target of the longest name
+// still gets a temporary one.
 std::string TemporaryNameBeside(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
-  return target.string() + kTemporaryMark + std::to_string(::getpid()) + "-" +
-         std::to_string(counter.fetch_add(1));
+  const std::string tail =
+      kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  std::string name = target.filename().string();
+  if (name.size() + tail.size() > kLongestFileName) {
+    size_t keep = kLongestFileName - tail.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+      --keep;
+    name.resize(keep);
+  }
+  return (target.parent_path() / (name + tail)).string();
 }
 
 // The file the data goes into before it takes the target's place. An unnamed file (O_TMPFILE) leaves

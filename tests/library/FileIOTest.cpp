@@ -89,6 +89,23 @@ TEST(FileIO, WritingMakesMissingFoldersReplacesOldContentAndLeavesNoTemporaryFil
   EXPECT_EQ(entries, 1);
 }
 
+TEST(FileIO, NamesUpToTheLongestTheFileSystemTakesAreWritten) {
+  ScratchFolder dir;
+  std::string cjk;
+  for (int k = 0; k < 83; ++k)
+    cjk += "\xE9\x9F\xB3"; // three bytes each: 249 in all
+  const std::string names[] = {std::string(251, 'a') + ".80p", cjk + ".80p", std::string(240, 'b') + ".json"};
+  for (const std::string& name : names) {
+    std::string error;
+    EXPECT_TRUE(vlm::WriteFileBytes(dir / name, "patch", 5, error)) << name.size() << " bytes: " << error;
+    EXPECT_EQ(ReadFile(dir / name), "patch") << name.size() << " bytes";
+  }
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path()))
+    ++entries;
+  EXPECT_EQ(entries, 3); // no temporary file left beside them
+}
+
 TEST(FileIO, ReplacingAFileKeepsItsPermissions) {
   ScratchFolder dir;
   WriteFile(dir / "private.json", "{}");
