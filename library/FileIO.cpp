@@ -2,6 +2,7 @@
 #include "library/FileIO.h"
 #include "Keel/Core/BoundedJson.h"
 #include "Keel/Platform/StaleTemporaries.h"
+#include "Keel/Platform/UTF8Text.h"
 #include "Keel/Platform/WriteAll.h"
 
 #include <atomic>
@@ -30,12 +31,7 @@ std::string TemporaryNameBeside(const fs::path& target) {
   const std::string tail =
       kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
   std::string name = target.filename().string();
-  if (name.size() + tail.size() > kLongestFileName) {
-    size_t keep = kLongestFileName - tail.size();
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-      --keep;
-    name.resize(keep);
-  }
+  name.resize(keel::UTF8PrefixLength(name, kLongestFileName - tail.size()));
   return (target.parent_path() / (name + tail)).string();
 }
 
