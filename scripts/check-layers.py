@@ -10,8 +10,9 @@ lists what it may include; a folder not listed here may include anything.
 
 An include is followed as the compiler finds it: a quoted one beside the including file first, then from
 the source root (the only include root); an angle-bracket one from the source root. So "x/y.h", <x/y.h>
-and "../../x/y.h" are all checked by the file they reach. One that reaches no file of the tree (a system
-or package header) is not checked.
+and "../../x/y.h" are all checked by the file they reach, also when a backslash continues the line. One
+that reaches no file of the tree (a system or package header) is not checked. One whose name comes from a
+macro cannot be followed, so it is a fault: write the name out.
 """
 import os
 import pathlib
@@ -31,7 +32,8 @@ ALLOWED = {
 }
 FOLDERS = sorted(ALLOWED | {"standalone": None, "plugin": None, "tools": None}, key=len, reverse=True)
 SOURCES = {".h", ".hh", ".hpp", ".hxx", ".inc", ".ipp", ".c", ".cc", ".cpp", ".cxx", ".S"}
-INCLUDE = re.compile(r'^\s*#\s*include\s*(<[^>\n]+>|"[^"\n]+")', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\b[ \t]*(.*)$', re.M)
+WRITTEN = re.compile(r'(<[^>]+>|"[^"]+")')
 
 
 def folder_of(relative_path):
@@ -90,7 +92,14 @@ def main():
             relative = source.relative_to(root).as_posix()
             if folder_of(relative) != folder:
                 continue  # a nested folder with rules of its own
-            for written in INCLUDE.findall(source.read_text(errors="replace")):
+            # The preprocessor joins a line ended by a backslash with the next before it reads an include.
+            text = source.read_text(errors="replace").replace("\\\n", "")
+            for operand in INCLUDE.findall(text):
+                written = WRITTEN.match(operand)
+                if written is None:
+                    faults.append(f"{relative}: includes {operand.strip()}, a name the check cannot follow")
+                    continue
+                written = written.group(1)
                 included = resolve(root, source, written)
                 if included is None:
                     continue
