@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Keel/Platform/UTF8Text.h"
 #include "Keel/Platform/WriteAll.h"
 
 namespace keel {
@@ -16,6 +17,8 @@ namespace {
 
 // Far more copies of one name than a caller makes; past it the name counts as unusable.
 constexpr int kMaxNameNumber = 9999;
+// The longest file name the file systems we write to take, in bytes.
+constexpr std::size_t kLongestFileName = 255;
 
 using Walk = LinkFreeFolder::OpenResult;
 
@@ -93,8 +96,10 @@ bool LinkFreeFolder::CreateNewFile(const std::string& stem, const std::string& e
   const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
   bool written = false;
   for (int number = 1; number <= kMaxNameNumber && !written; ++number) {
-    const std::string name =
-        number == 1 ? stem + extension : stem + " (" + std::to_string(number) + ")" + extension;
+    // A long stem is cut (never inside a UTF-8 character) so that its number and extension still fit.
+    const std::string tail = (number == 1 ? "" : " (" + std::to_string(number) + ")") + extension;
+    const std::size_t room = kLongestFileName > tail.size() ? kLongestFileName - tail.size() : 0;
+    const std::string name = stem.substr(0, UTF8PrefixLength(stem, room)) + tail;
     if (unnamed >= 0) {
       if (::linkat(AT_FDCWD, self.c_str(), mFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         written = true;

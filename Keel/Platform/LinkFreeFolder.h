@@ -21,7 +21,8 @@ public:
   // kLink when a component is a link.
   OpenResult Open(const std::filesystem::path& base, const std::filesystem::path& below, bool createBelow);
   // Creates "<stem><extension>", or "<stem> (2)<extension>" and so on when an entry of that name exists (a
-  // file, a folder or a link, also one that leads nowhere), with the bytes. usedName gets the file name.
+  // file, a folder or a link, also one that leads nowhere), with the bytes; a stem too long for the name
+  // with its number is cut to fit. usedName gets the file name.
   // False when the folder is not open or no file could be written.
   bool CreateNewFile(const std::string& stem, const std::string& extension, const std::string& bytes,
                      std::string& usedName);

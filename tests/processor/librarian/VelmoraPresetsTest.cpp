@@ -345,6 +345,12 @@ TEST_F(VelmoraPresets, ABulkImportWritesOnlyNewFilesInTheLibraryOrAFolderTheUser
     std::string error;                  // empty: written
     std::vector<std::string> fileNames; // the names the answer reports
   };
+  // A name of the longest length a file name takes ("é" is two bytes): its numbered form is cut to fit,
+  // never inside a character.
+  std::string longest = "a";
+  for (int i = 0; i < 125; ++i)
+    longest += "\xC3\xA9";
+  const std::string longestCut = longest.substr(0, 1 + 2 * 123);
   const Case cases[] = {
       {"a free name in the library", root / "Imports", {}, "Pad", "", {"Pad.80p"}},
       {"a free name in the chosen folder", chosen, {}, "Lead", "", {"Lead.80p"}},
@@ -356,6 +362,12 @@ TEST_F(VelmoraPresets, ABulkImportWritesOnlyNewFilesInTheLibraryOrAFolderTheUser
        "11",
        "",
        {"11 (3).80p"}},
+      {"the longest name's number is made room for",
+       chosen,
+       {{longest + ".80p", "keep me"}},
+       longest,
+       "",
+       {longestCut + " (2).80p"}},
       {"a link of that name is not written through",
        chosen,
        {{"linked.80p", "->" + victim.string()}},
