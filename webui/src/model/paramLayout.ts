@@ -1,4 +1,5 @@
 // The page's view of the processor's parameter index space: blocks, offsets and the sets the bank state compares.
+// The constants are the processor's (common/EParams.h): src/generated/tables.test.ts holds them to its page-tables dump.
 import { kFxSlots, kParamRows } from '../generated/tables';
 
 export const kNumParams = 378;
