@@ -2,6 +2,7 @@
 #include "processor/params/PageTablesDump.h"
 
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 #include "common/EParams.h"
 #include "engine/effect/EffectKnobs.h"
+#include "library/ParamKeyTable.h"
+#include "processor/params/ParamIndexNames.h"
 
 namespace vlm {
 namespace {
@@ -88,6 +91,39 @@ Json KnobRow(const dsp::EffectKnob& knob) {
   return row;
 }
 
+Json NamedIndexObject(std::span<const NamedIndex> names) {
+  Json object;
+  for (const NamedIndex& named : names)
+    object[named.name] = named.index;
+  return object;
+}
+
+Json KeyRun(int first, int count) {
+  return Json{{"first", first}, {"count", count}};
+}
+
+// The key table's runs as ParamKeyTable.h takes them: first row, row count and the Lower side's offset.
+Json KeyRuns() {
+  Json runs;
+  runs["patch"] = KeyRun(kPatchRowsFirst, kPatchRowsCount);
+  runs["patch"]["without_fx_count"] = kPatchRowsWithoutFxCount;
+  runs["tone"] = KeyRun(kToneRowsFirst, kToneRowsCount);
+  runs["tone"]["lower_offset"] = kLowerToneOffset;
+  runs["tone_sync"] = KeyRun(kToneSyncRowsFirst, kToneSyncRowsCount);
+  runs["tone_sync"]["lower_offset"] = kLowerToneSyncOffset;
+  runs["sync_extension"] = KeyRun(kSyncExtensionRowsFirst, kSyncExtensionRowsCount);
+  runs["patch_lfo2_sync"] = KeyRun(kPatchLfo2SyncRowsFirst, kPatchLfo2SyncRowsCount);
+  return runs;
+}
+
+void AppendObject(std::string& out, const char* key, const Json& object) {
+  out += "  \"";
+  out += key;
+  out += "\": ";
+  out += object.dump();
+  out += ",\n";
+}
+
 void AppendRows(std::string& out, const char* key, const std::vector<Json>& rows, bool last) {
   out += "  \"";
   out += key;
@@ -131,11 +167,18 @@ std::string MakePageTablesDump(const ConstParamAccessor& getParam) {
     types.push_back(row);
   }
 
+  std::vector<Json> keys;
+  for (const ParamKeyRow& row : ParamKeyTable)
+    keys.push_back(Json{{"index", row.index}, {"key", row.key}});
+
   std::string out = "{\n";
   AppendRows(out, "params", params, false);
-  out += "  \"fx_slots\": ";
-  out += slots.dump();
-  out += ",\n";
+  AppendObject(out, "fx_slots", slots);
+  AppendObject(out, "counts", NamedIndexObject(kParamCountNames));
+  AppendObject(out, "indices", NamedIndexObject(kParamIndexNames));
+  AppendObject(out, "tone_offsets", NamedIndexObject(kToneOffsetNames));
+  AppendObject(out, "param_key_runs", KeyRuns());
+  AppendRows(out, "param_keys", keys, false);
   AppendRows(out, "effect_types", types, true);
   out += "}\n";
   return out;

@@ -1,4 +1,5 @@
 // The page's view of the processor's parameter index space: blocks, offsets and the sets the bank state compares.
+// The constants are the processor's (common/EParams.h): src/generated/tables.test.ts holds them to its page-tables dump.
 import { kFxSlots, kParamRows } from '../generated/tables';
 
 export const kNumParams = 378;
@@ -124,12 +125,12 @@ export const fxBypassParam = (slot: number) => kFxSlots.bypassParam[slot];
 export const kNumFxSlots = kFxSlots.count;
 export const kNumFxTypes = kParamRows[kFxSlots.typeParam[0]].items!.length;
 
-export const isUpperTone = (i: number) => i >= 17 && i <= 65;
-export const isLowerTone = (i: number) => i >= 66 && i <= 114;
-export const isUpperPart = (i: number) => i >= 6 && i <= 16;
-export const isLowerPart = (i: number) => i >= 170 && i <= 180;
-export const isLfoSync = (i: number) => i >= 181 && i <= 184;
-export const isLfo2Sync = (i: number) => i >= 185 && i <= 188;
+export const isUpperTone = (i: number) => i >= kUpperToneFirst && i < kUpperToneFirst + kNumToneParams;
+export const isLowerTone = (i: number) => i >= kLowerToneFirst && i < kLowerToneFirst + kNumToneParams;
+export const isUpperPart = (i: number) => i >= kUpperPartFirst && i <= kUpperPartLast;
+export const isLowerPart = (i: number) => i >= kUpperPartFirst + kLowerPartOffset && i <= kUpperPartLast + kLowerPartOffset;
+export const isLfoSync = (i: number) => i >= P.UpperLfoSync && i <= P.LowerLfoSyncDiv;
+export const isLfo2Sync = (i: number) => i >= P.Lfo2Sync && i <= P.LowerLfo2SyncDiv;
 
 /** The Upper/Lower counterpart of a tone, part-block or sync parameter; null for anything else. */
 export function counterpart(i: number): number | null {
@@ -137,8 +138,8 @@ export function counterpart(i: number): number | null {
   if (isLowerTone(i)) return i - kLowerToneOffset;
   if (isUpperPart(i)) return i + kLowerPartOffset;
   if (isLowerPart(i)) return i - kLowerPartOffset;
-  if (i === 181 || i === 182 || i === 185 || i === 186) return i + kLfoSyncOffset;
-  if (i === 183 || i === 184 || i === 187 || i === 188) return i - kLfoSyncOffset;
+  if (i === P.UpperLfoSync || i === P.UpperLfoSyncDiv || i === P.Lfo2Sync || i === P.Lfo2SyncDiv) return i + kLfoSyncOffset;
+  if (i === P.LowerLfoSync || i === P.LowerLfoSyncDiv || i === P.LowerLfo2Sync || i === P.LowerLfo2SyncDiv) return i - kLfoSyncOffset;
   return null;
 }
 
@@ -158,21 +159,21 @@ export const kPerformanceSet: readonly number[] = [
   P.KeyMode,
   P.SplitPoint,
   P.Balance,
-  ...range(6, 16),
+  ...range(kUpperPartFirst, kUpperPartLast),
   P.Tune,
   P.DynamicsSens,
   P.PatchVolume,
   P.Stereo,
-  ...range(170, 180),
-  ...range(185, 188),
+  ...range(kUpperPartFirst + kLowerPartOffset, kUpperPartLast + kLowerPartOffset),
+  ...range(P.Lfo2Sync, P.LowerLfo2SyncDiv),
   ...range(fxTypeParam(0), kFxSlots.chainLock - 1),
 ];
 
 /** A tone's parameters as Upper indices: the tone block plus the Upper LFO sync pair. */
-export const kToneSetUpper: readonly number[] = [...range(17, 65), 181, 182];
+export const kToneSetUpper: readonly number[] = [...range(kUpperToneFirst, kUpperToneFirst + kNumToneParams - 1), P.UpperLfoSync, P.UpperLfoSyncDiv];
 
 /** Maps an Upper tone-set index to the given part's index. */
 export function toneSetIndex(part: Part, upperIndex: number): number {
   if (part === 'upper') return upperIndex;
-  return upperIndex >= 181 ? upperIndex + kLfoSyncOffset : upperIndex + kLowerToneOffset;
+  return upperIndex >= P.UpperLfoSync ? upperIndex + kLfoSyncOffset : upperIndex + kLowerToneOffset;
 }

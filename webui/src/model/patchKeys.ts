@@ -1,4 +1,5 @@
-// Document keys of patch files: which key names which parameter, as the processor's key table has them.
+// Document keys of patch files: which key names which parameter, as the processor's key table has them
+// (library/ParamKeyTable.cpp); src/generated/tables.test.ts holds them to its page-tables dump row for row.
 import { kFxSlots } from '../generated/tables';
 import { fxParam, fxTypeParam, kNumFxSlots } from './paramLayout';
 
