@@ -139,24 +139,35 @@ TEST_F(EditorUnderHandGui, TheBarsKeepTheirPlaceWhateverTheKeyModeAndTheNames) {
   const Box start = BoxOf(".patch-bar");
   const Box panels = BoxOf(".tone-area");
   ASSERT_GT(start.bottom, start.top);
-  // A long tone name in each slot, as a loaded patch brings them (the bank state as the processor restores
-  // it).
-  Evaluate(R"((function(){var n={name:'Resonant Pluck with a very long name that no menu holds',path:null};
-    var s=JSON.stringify({patch:{name:'Init',path:null},upperTone:n,lowerTone:n,editTarget:'upperTone',
-      linkEnabled:true,expandedTones:false,loadedPerfParams:{}});
-    var b=btoa(unescape(encodeURIComponent(s)));SAMFD(201,s.length,b);return 1;})())");
-  Pump(300);
-  for (const int mode : {1, 2, 0}) {
-    SCOPED_TRACE("key mode " + std::to_string(mode));
-    Evaluate(SetKeyMode(mode));
-    Pump(300);
-    const Box bar = BoxOf(".patch-bar");
-    EXPECT_NEAR(start.top, bar.top, 2.0) << bar;
-    EXPECT_NEAR(start.left, bar.left, 2.0) << bar;
-    EXPECT_NEAR(panels.top, BoxOf(".tone-area").top, 2.0);
-    const Box expand = BoxOf(".expand-toggle");
-    EXPECT_LT(expand.bottom, panels.top) << "EXPAND " << expand;
-    EXPECT_NEAR(start.CentreY(), expand.CentreY(), 3.0) << "EXPAND on the bars' line " << expand;
+  struct Names {
+    const char* what;
+    const char* toneName; // none: the names the program starts with
+  };
+  for (const Names& names :
+       {Names{"the names the program starts with", nullptr},
+        Names{"long tone names", "Resonant Pluck with a very long name that no menu holds"}}) {
+    SCOPED_TRACE(names.what);
+    if (names.toneName) {
+      // The tone name in each slot, as a loaded patch brings it (the bank state as the processor restores
+      // it).
+      Evaluate(std::string("(function(){var n={name:'") + names.toneName + R"(',path:null};
+        var s=JSON.stringify({patch:{name:'Init',path:null},upperTone:n,lowerTone:n,editTarget:'upperTone',
+          linkEnabled:true,expandedTones:false,loadedPerfParams:{}});
+        var b=btoa(unescape(encodeURIComponent(s)));SAMFD(201,s.length,b);return 1;})())");
+      Pump(300);
+    }
+    for (const int mode : {0, 1, 2, 0}) {
+      SCOPED_TRACE("key mode " + std::to_string(mode));
+      Evaluate(SetKeyMode(mode));
+      Pump(300);
+      const Box bar = BoxOf(".patch-bar");
+      EXPECT_NEAR(start.top, bar.top, 2.0) << bar;
+      EXPECT_NEAR(start.left, bar.left, 2.0) << bar;
+      EXPECT_NEAR(panels.top, BoxOf(".tone-area").top, 2.0);
+      const Box expand = BoxOf(".expand-toggle");
+      EXPECT_LT(expand.bottom, panels.top) << "EXPAND " << expand;
+      EXPECT_NEAR(start.CentreY(), expand.CentreY(), 3.0) << "EXPAND on the bars' line " << expand;
+    }
   }
 }
 
