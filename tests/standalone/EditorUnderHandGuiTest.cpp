@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +177,14 @@ constexpr const char* kTitledElements =
     "JSON.stringify(Array.prototype.map.call(document.querySelectorAll('[title]'),function(e){"
     "return e.className + ': ' + e.getAttribute('title');}))";
 
+// The boxes of the tooltip's Japanese characters, one each, as [left, top, right, bottom].
+constexpr const char* kJapaneseGlyphBoxes =
+    "(function(){var w=document.createTreeWalker(document.querySelector('.tooltip'),NodeFilter.SHOW_TEXT);"
+    "var o=[],n;while((n=w.nextNode()))for(var i=0;i<n.data.length;++i){"
+    "if(n.data.charCodeAt(i)<0x3000)continue;"
+    "var r=document.createRange();r.setStart(n,i);r.setEnd(n,i+1);var b=r.getBoundingClientRect();"
+    "o.push([b.left,b.top,b.right,b.bottom]);}return JSON.stringify(o);})()";
+
 TEST_F(EditorUnderHandGui, ThePageDrawsItsTooltipsInItsOwnFontsAndOutOfTheWay) {
   std::string family;
   ASSERT_FALSE(AnyJapaneseFont(family)) << family;
@@ -201,8 +210,22 @@ TEST_F(EditorUnderHandGui, ThePageDrawsItsTooltipsInItsOwnFontsAndOutOfTheWay) {
     gdk_pixbuf_save(shot, path, "png", nullptr, nullptr);
   // Drawn by the page, in the page's own font, and its text has ink.
   const int ink = InkIn(shot, int(tip.left), int(tip.top), int(tip.right), int(tip.bottom));
-  g_object_unref(shot);
   EXPECT_GT(ink, 60) << tip;
+  // Real glyphs, not what a font without them draws (one empty box for every character, or nothing): the
+  // boxes all have one ink, while the Japanese glyphs differ (ッ is small, 選 dense).
+  const uint32_t ground =
+      CommonestColourIn(shot, ShotBox(shot, int(tip.left), int(tip.top), int(tip.right), int(tip.bottom)));
+  std::vector<int> inks;
+  for (const auto& glyph :
+       nlohmann::json::parse(nlohmann::json::parse(Evaluate(kJapaneseGlyphBoxes)).get<std::string>()))
+    inks.push_back(InkIn(shot,
+                         ShotBox(shot, int(std::floor(double(glyph[0]))), int(std::floor(double(glyph[1]))),
+                                 int(std::ceil(double(glyph[2]))), int(std::ceil(double(glyph[3])))),
+                         ground));
+  g_object_unref(shot);
+  ASSERT_GE(inks.size(), 4u) << text;
+  const auto [least, most] = std::minmax_element(inks.begin(), inks.end());
+  EXPECT_GT(*most, 2 * *least) << "ink of the Japanese glyphs " << ::testing::PrintToString(inks);
   const std::string font =
       nlohmann::json::parse(Evaluate("getComputedStyle(document.querySelector('.tooltip')).fontFamily"));
   EXPECT_EQ(0u, font.find("\"Velmora")) << font;
