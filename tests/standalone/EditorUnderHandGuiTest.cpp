@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,11 +104,16 @@ TEST_F(EditorUnderHandGui, TheWheelStepsSlidersAndKnobsCoarseAndWithShiftFine) {
     double coarse, fine;
   };
   const int cutoff = int(vlm::kUpperToneFirst) + int(vlm::kToneVcfCutoff);
+  const auto* div = program->processor->GetParam(vlm::kUpperLfoSyncDiv);
+  const double divisions = div->GetMax() - div->GetMin();
   const std::vector<Case> cases = {
       {"the VCF cutoff slider", ".slider[data-param=\"" + std::to_string(cutoff) + "\"] .slider-body", cutoff,
        0.02, 0.004},
       // One decibel, and a tenth of one, of the patch level's 24.
       {"the patch LEVEL knob", ".knob[data-param=\"168\"]", vlm::kPatchVolume, 1.0 / 24, 0.1 / 24},
+      // One division either way: a select has no finer step.
+      {"the LFO-1 DIV select", ".select[data-param=\"182\"]", vlm::kUpperLfoSyncDiv, 1.0 / divisions,
+       1.0 / divisions},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,24 +140,35 @@ TEST_F(EditorUnderHandGui, TheBarsKeepTheirPlaceWhateverTheKeyModeAndTheNames) {
   const Box start = BoxOf(".patch-bar");
   const Box panels = BoxOf(".tone-area");
   ASSERT_GT(start.bottom, start.top);
-  // A long tone name in each slot, as a loaded patch brings them (the bank state as the processor restores
-  // it).
-  Evaluate(R"((function(){var n={name:'Resonant Pluck with a very long name that no menu holds',path:null};
-    var s=JSON.stringify({patch:{name:'Init',path:null},upperTone:n,lowerTone:n,editTarget:'upperTone',
-      linkEnabled:true,expandedTones:false,loadedPerfParams:{}});
-    var b=btoa(unescape(encodeURIComponent(s)));SAMFD(201,s.length,b);return 1;})())");
-  Pump(300);
-  for (const int mode : {1, 2, 0}) {
-    SCOPED_TRACE("key mode " + std::to_string(mode));
-    Evaluate(SetKeyMode(mode));
-    Pump(300);
-    const Box bar = BoxOf(".patch-bar");
-    EXPECT_NEAR(start.top, bar.top, 2.0) << bar;
-    EXPECT_NEAR(start.left, bar.left, 2.0) << bar;
-    EXPECT_NEAR(panels.top, BoxOf(".tone-area").top, 2.0);
-    const Box expand = BoxOf(".expand-toggle");
-    EXPECT_LT(expand.bottom, panels.top) << "EXPAND " << expand;
-    EXPECT_NEAR(start.CentreY(), expand.CentreY(), 3.0) << "EXPAND on the bars' line " << expand;
+  struct Names {
+    const char* what;
+    const char* toneName; // none: the names the program starts with
+  };
+  for (const Names& names :
+       {Names{"the names the program starts with", nullptr},
+        Names{"long tone names", "Resonant Pluck with a very long name that no menu holds"}}) {
+    SCOPED_TRACE(names.what);
+    if (names.toneName) {
+      // The tone name in each slot, as a loaded patch brings it (the bank state as the processor restores
+      // it).
+      Evaluate(std::string("(function(){var n={name:'") + names.toneName + R"(',path:null};
+        var s=JSON.stringify({patch:{name:'Init',path:null},upperTone:n,lowerTone:n,editTarget:'upperTone',
+          linkEnabled:true,expandedTones:false,loadedPerfParams:{}});
+        var b=btoa(unescape(encodeURIComponent(s)));SAMFD(201,s.length,b);return 1;})())");
+      Pump(300);
+    }
+    for (const int mode : {0, 1, 2, 0}) {
+      SCOPED_TRACE("key mode " + std::to_string(mode));
+      Evaluate(SetKeyMode(mode));
+      Pump(300);
+      const Box bar = BoxOf(".patch-bar");
+      EXPECT_NEAR(start.top, bar.top, 2.0) << bar;
+      EXPECT_NEAR(start.left, bar.left, 2.0) << bar;
+      EXPECT_NEAR(panels.top, BoxOf(".tone-area").top, 2.0);
+      const Box expand = BoxOf(".expand-toggle");
+      EXPECT_LT(expand.bottom, panels.top) << "EXPAND " << expand;
+      EXPECT_NEAR(start.CentreY(), expand.CentreY(), 3.0) << "EXPAND on the bars' line " << expand;
+    }
   }
 }
 
@@ -159,6 +176,14 @@ TEST_F(EditorUnderHandGui, TheBarsKeepTheirPlaceWhateverTheKeyModeAndTheNames) {
 constexpr const char* kTitledElements =
     "JSON.stringify(Array.prototype.map.call(document.querySelectorAll('[title]'),function(e){"
     "return e.className + ': ' + e.getAttribute('title');}))";
+
+// The boxes of the tooltip's Japanese characters, one each, as [left, top, right, bottom].
+constexpr const char* kJapaneseGlyphBoxes =
+    "(function(){var w=document.createTreeWalker(document.querySelector('.tooltip'),NodeFilter.SHOW_TEXT);"
+    "var o=[],n;while((n=w.nextNode()))for(var i=0;i<n.data.length;++i){"
+    "if(n.data.charCodeAt(i)<0x3000)continue;"
+    "var r=document.createRange();r.setStart(n,i);r.setEnd(n,i+1);var b=r.getBoundingClientRect();"
+    "o.push([b.left,b.top,b.right,b.bottom]);}return JSON.stringify(o);})()";
 
 TEST_F(EditorUnderHandGui, ThePageDrawsItsTooltipsInItsOwnFontsAndOutOfTheWay) {
   std::string family;
@@ -185,8 +210,22 @@ TEST_F(EditorUnderHandGui, ThePageDrawsItsTooltipsInItsOwnFontsAndOutOfTheWay) {
     gdk_pixbuf_save(shot, path, "png", nullptr, nullptr);
   // Drawn by the page, in the page's own font, and its text has ink.
   const int ink = InkIn(shot, int(tip.left), int(tip.top), int(tip.right), int(tip.bottom));
-  g_object_unref(shot);
   EXPECT_GT(ink, 60) << tip;
+  // Real glyphs, not what a font without them draws (one empty box for every character, or nothing): the
+  // boxes all have one ink, while the Japanese glyphs differ (ッ is small, 選 dense).
+  const uint32_t ground =
+      CommonestColourIn(shot, ShotBox(shot, int(tip.left), int(tip.top), int(tip.right), int(tip.bottom)));
+  std::vector<int> inks;
+  for (const auto& glyph :
+       nlohmann::json::parse(nlohmann::json::parse(Evaluate(kJapaneseGlyphBoxes)).get<std::string>()))
+    inks.push_back(InkIn(shot,
+                         ShotBox(shot, int(std::floor(double(glyph[0]))), int(std::floor(double(glyph[1]))),
+                                 int(std::ceil(double(glyph[2]))), int(std::ceil(double(glyph[3])))),
+                         ground));
+  g_object_unref(shot);
+  ASSERT_GE(inks.size(), 4u) << text;
+  const auto [least, most] = std::minmax_element(inks.begin(), inks.end());
+  EXPECT_GT(*most, 2 * *least) << "ink of the Japanese glyphs " << ::testing::PrintToString(inks);
   const std::string font =
       nlohmann::json::parse(Evaluate("getComputedStyle(document.querySelector('.tooltip')).fontFamily"));
   EXPECT_EQ(0u, font.find("\"Velmora")) << font;

@@ -186,37 +186,51 @@ inline GdkPixbuf* SnapshotOf(GtkWidget* view) {
   return shot;
 }
 
-// Pixels in the box that stand out from its commonest colour.
-inline int InkIn(GdkPixbuf* shot, int left, int top, int right, int bottom) {
-  const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
-  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, gdk_pixbuf_get_width(shot));
-  bottom = std::min(bottom, gdk_pixbuf_get_height(shot));
+// The colour of a pixel of the shot, as 0xRRGGBB.
+inline uint32_t PixelAt(GdkPixbuf* shot, int x, int y) {
+  const guchar* p = gdk_pixbuf_get_pixels(shot) + size_t(y) * gdk_pixbuf_get_rowstride(shot) +
+                    size_t(x) * gdk_pixbuf_get_n_channels(shot);
+  return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// A box of the shot, cut to the shot's edges.
+struct ShotBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ShotBox(GdkPixbuf* shot, int l, int t, int r, int b)
+      : left(std::max(l, 0)), top(std::max(t, 0)), right(std::min(r, gdk_pixbuf_get_width(shot))),
+        bottom(std::min(b, gdk_pixbuf_get_height(shot))) {}
+};
+
+// The commonest colour in the box: its ground wherever ink is sparse.
+inline uint32_t CommonestColourIn(GdkPixbuf* shot, const ShotBox& box) {
   std::map<uint32_t, int> counts;
-  auto at = [&](int x, int y) {
-    const guchar* p = pixels + size_t(y) * stride + size_t(x) * channels;
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  };
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x)
-      ++counts[at(x, y)];
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      ++counts[PixelAt(shot, x, y)];
   if (counts.empty())
     return 0;
-  const uint32_t ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                            return a.second < b.second;
-                          })->first;
+  return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+// Pixels in the box that stand out from the ground colour.
+inline int InkIn(GdkPixbuf* shot, const ShotBox& box, uint32_t ground) {
   int ink = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) {
-      const uint32_t c = at(x, y);
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) {
+      const uint32_t c = PixelAt(shot, x, y);
       int distance = 0;
       for (int shift : {0, 8, 16})
         distance += std::abs(int((c >> shift) & 255) - int((ground >> shift) & 255));
       ink += distance > 90;
     }
   return ink;
+}
+
+// Pixels in the box that stand out from its commonest colour.
+inline int InkIn(GdkPixbuf* shot, int left, int top, int right, int bottom) {
+  const ShotBox box(shot, left, top, right, bottom);
+  return InkIn(shot, box, CommonestColourIn(shot, box));
 }
 
 // Whether the machine offers a Japanese font (the first family's line in `line` when it does).
