@@ -52,10 +52,11 @@ MidiByteAssembler::Got MidiByteAssembler::Take(uint8_t byte) noexcept {
     }
     if (mStatus == 0)
       return Got::Nothing; // no message to belong to
-    (mHave == 0 ? mShort.data1 : mShort.data2) = byte;
+    (mHave == 0 ? mUnderWay.data1 : mUnderWay.data2) = byte;
     if (++mHave < mNeeded)
       return Got::Nothing;
     mStatus = 0;
+    mShort = mUnderWay;
     return Got::Short;
   }
   // A status byte: whatever system-exclusive message is under way ends here.
@@ -82,9 +83,11 @@ MidiByteAssembler::Got MidiByteAssembler::Take(uint8_t byte) noexcept {
   const int needed = DataBytesOf(byte);
   if (needed < 0)
     return Got::Nothing;
-  mShort = MidiMsg(0, byte);
-  if (needed == 0)
+  if (needed == 0) {
+    mShort = MidiMsg(0, byte);
     return Got::Short;
+  }
+  mUnderWay = MidiMsg(0, byte);
   mStatus = byte;
   mNeeded = needed;
   mHave = 0;

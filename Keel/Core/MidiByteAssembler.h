@@ -68,6 +68,7 @@ private:
 
   std::atomic<uint32_t>* mBroken;
   MidiMsg mShort;
+  MidiMsg mUnderWay;   // a short message still gathering its data bytes; real-time ones may come between
   uint8_t mStatus = 0; // of the short message under way, 0 for none
   int mNeeded = 0;     // its data bytes
   int mHave = 0;
