@@ -35,6 +35,15 @@ void MidiByteAssembler::DropSysEx() noexcept {
   mBroken->fetch_add(1, std::memory_order_relaxed);
 }
 
+MidiByteAssembler::Got MidiByteAssembler::EndEvent(CutShort cut) noexcept {
+  const bool cutOff = mStatus != 0;
+  mStatus = 0;
+  if (!cutOff || cut == CutShort::Drop)
+    return Got::Nothing;
+  mShort = mUnderWay; // its data bytes that never came are still 0
+  return Got::Short;
+}
+
 MidiByteAssembler::Got MidiByteAssembler::Take(uint8_t byte) noexcept {
   if (byte >= kFirstRealTime) {
     // Clock, start, stop and the rest may come between any two bytes and are messages of their own.
