@@ -1,5 +1,5 @@
 // The byte rule of every MIDI way in on arbitrary bytes, cut into events: a length byte before each
-// event, so that every split of a stream can be reached.
+// event, so that every split of a stream can be reached, and both ways an event may end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t at = 0;
   while (at < size) {
     const std::size_t length = data[at] % 32 + 1u;
+    // The top bit: the event ends as a host's packet does, a message it cut short played.
+    const auto cut = data[at] & 0x80 ? keel::MidiByteAssembler::CutShort::MissingBytesAsZero
+                                     : keel::MidiByteAssembler::CutShort::Drop;
     ++at;
     const std::size_t take = std::min(length, size - at);
-    assembler.TakeEvent(std::span<const std::uint8_t>(data + at, take), checkShort, checkSysEx);
+    assembler.TakeEvent(std::span<const std::uint8_t>(data + at, take), checkShort, checkSysEx, cut);
     at += take;
   }
   return 0;

@@ -30,11 +30,16 @@ inline std::vector<Case> Cases() {
   wsfWithStart.insert(wsfWithStart.begin() + 5, 0xFA); // a real-time start byte inside it
   Bytes glued = kUnfinished;
   glued.insert(glued.end(), {0xB0, 123, 0});
+  Bytes gluedMidPacket = kUnfinished; // a host's 4-byte packets put the status byte inside the second one
+  gluedMidPacket.insert(gluedMidPacket.end(), {0x03, 0xB0, 123, 0});
   return {
       {"an unfinished message, then a whole one", {kUnfinished, kWsf}, {kWsf}},
       {"an unfinished message, then a note-off", {kUnfinished, {0x80, 60, 0}}, {{0x80, 60, 0}}},
       {"an unfinished message, then all notes off", {kUnfinished, {0xB5, 123, 0}}, {{0xB5, 123, 0}}},
       {"an unfinished message with all notes off in the same event", {glued}, {{0xB0, 123, 0}}},
+      {"an unfinished message of five bytes with all notes off in the same event",
+       {gluedMidPacket},
+       {{0xB0, 123, 0}}},
       {"a real-time byte inside a whole message", {wsfWithStart}, {{0xFA}, kWsf}},
       {"a message longer than any taken, then a whole one", {Overlong(), kWsf}, {kWsf}},
   };

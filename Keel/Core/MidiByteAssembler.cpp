@@ -35,6 +35,15 @@ void MidiByteAssembler::DropSysEx() noexcept {
   mBroken->fetch_add(1, std::memory_order_relaxed);
 }
 
+MidiByteAssembler::Got MidiByteAssembler::EndEvent(CutShort cut) noexcept {
+  const bool cutOff = mStatus != 0;
+  mStatus = 0;
+  if (!cutOff || cut == CutShort::Drop)
+    return Got::Nothing;
+  mShort = mUnderWay; // its data bytes that never came are still 0
+  return Got::Short;
+}
+
 MidiByteAssembler::Got MidiByteAssembler::Take(uint8_t byte) noexcept {
   if (byte >= kFirstRealTime) {
     // Clock, start, stop and the rest may come between any two bytes and are messages of their own.
@@ -52,10 +61,11 @@ MidiByteAssembler::Got MidiByteAssembler::Take(uint8_t byte) noexcept {
     }
     if (mStatus == 0)
       return Got::Nothing; // no message to belong to
-    (mHave == 0 ? mShort.data1 : mShort.data2) = byte;
+    (mHave == 0 ? mUnderWay.data1 : mUnderWay.data2) = byte;
     if (++mHave < mNeeded)
       return Got::Nothing;
     mStatus = 0;
+    mShort = mUnderWay;
     return Got::Short;
   }
   // A status byte: whatever system-exclusive message is under way ends here.
@@ -82,9 +92,11 @@ MidiByteAssembler::Got MidiByteAssembler::Take(uint8_t byte) noexcept {
   const int needed = DataBytesOf(byte);
   if (needed < 0)
     return Got::Nothing;
-  mShort = MidiMsg(0, byte);
-  if (needed == 0)
+  if (needed == 0) {
+    mShort = MidiMsg(0, byte);
     return Got::Short;
+  }
+  mUnderWay = MidiMsg(0, byte);
   mStatus = byte;
   mNeeded = needed;
   mHave = 0;

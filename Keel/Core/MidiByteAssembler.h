@@ -30,14 +30,20 @@ public:
   static constexpr int kMaxSysExBytes = SysExRecord::kMaxBytes;
 
   enum class Got { Nothing, Short, SysEx };
+  // What the end of an event does with a short message it cut off before its last data bytes.
+  enum class CutShort {
+    Drop,              // an event carries whole messages (JACK, the sequencer): a cut one is broken
+    MissingBytesAsZero // a plug-in host's packet is one message, whose missing data bytes read as 0
+  };
 
   explicit MidiByteAssembler(MidiWayIn way) noexcept : mBroken(&BrokenMidiCount(way)) {}
 
   // One byte; when it completes a message, ShortMessage() or SysEx() holds it until the next call.
   Got Take(uint8_t byte) noexcept;
-  // The end of one event of the source: a short message it left unfinished is dropped. A
-  // system-exclusive message stays open, since sources may split one over several events.
-  void EndEvent() noexcept { mStatus = 0; }
+  // The end of one event of the source: a short message it left unfinished is dropped, or given as
+  // ShortMessage() with Got::Short under MissingBytesAsZero. A system-exclusive message stays open,
+  // since sources may split one over several events.
+  Got EndEvent(CutShort cut = CutShort::Drop) noexcept;
   // Forgets everything under way (a port closed or reopened); nothing is counted as broken.
   void Reset() noexcept;
 
@@ -47,7 +53,8 @@ public:
   // Every complete message of one event, in order, to onShort(const MidiMsg&) or
   // onSysEx(std::span<const uint8_t>); the event ends after its bytes.
   template <typename OnShort, typename OnSysEx>
-  void TakeEvent(std::span<const uint8_t> bytes, OnShort&& onShort, OnSysEx&& onSysEx) {
+  void TakeEvent(std::span<const uint8_t> bytes, OnShort&& onShort, OnSysEx&& onSysEx,
+                 CutShort cut = CutShort::Drop) {
     for (const uint8_t byte : bytes) {
       switch (Take(byte)) {
       case Got::Short:
@@ -60,7 +67,8 @@ public:
         break;
       }
     }
-    EndEvent();
+    if (EndEvent(cut) == Got::Short)
+      onShort(mShort);
   }
 
 private:
@@ -68,6 +76,7 @@ private:
 
   std::atomic<uint32_t>* mBroken;
   MidiMsg mShort;
+  MidiMsg mUnderWay;   // a short message still gathering its data bytes; real-time ones may come between
   uint8_t mStatus = 0; // of the short message under way, 0 for none
   int mNeeded = 0;     // its data bytes
   int mHave = 0;

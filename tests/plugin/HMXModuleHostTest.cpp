@@ -297,6 +297,41 @@ TEST_F(HMXModuleHostTest, ABrokenSysExFromTheHostLeavesTheInstanceListening) {
   }
 }
 
+TEST_F(HMXModuleHostTest, APacketShorterThanItsMessageReadsItsMissingDataBytesAsZero) {
+  // A host's packet is one message: a release cut short still ends the note, and bytes past the
+  // packet's length (left there by the host) are not the message's.
+  struct ShortPacket {
+    const char* what;
+    HMX_MIDIPacket packet;
+    std::vector<uint8_t> through;
+  };
+  const auto cut = [](std::initializer_list<uint8_t> bytes, uint32_t length) {
+    HMX_MIDIPacket packet = Packet(bytes);
+    packet.length = length;
+    return packet;
+  };
+  const ShortPacket cases[] = {
+      {"a note-off without its velocity", cut({0x80, 60, 0x7F}, 2), {0x80, 60, 0}},
+      {"a note-on without its velocity, which is a note-off", cut({0x90, 60, 0x7F}, 2), {0x90, 60, 0}},
+  };
+  const int twoSeconds = int(2 * plugintest::kRate) / kFrames;
+  for (const ShortPacket& c : cases) {
+    instance->Render({Packet({0x90, 60, 100})});
+    ASSERT_GT(instance->Render({}), 0.01f) << c.what << ": the key did not sound";
+    instance->ClearMidiOut();
+    instance->Render({c.packet});
+    float peak = 1.0f;
+    for (int b = 0; b < twoSeconds; ++b)
+      peak = instance->Render({});
+    EXPECT_LT(peak, 1e-4f) << c.what << ": the key still sounds two seconds later";
+    const std::vector<HMX_MIDIPacket> out = instance->MidiOut();
+    EXPECT_EQ(out.size(), 1u) << c.what << ": MIDI thru";
+    if (!out.empty()) {
+      EXPECT_EQ(c.through, std::vector<uint8_t>(out[0].data, out[0].data + out[0].length)) << c.what;
+    }
+  }
+}
+
 TEST_F(HMXModuleHostTest, RenderAfterTeardownDoesNothing) {
   instance->Render({Packet({0x90, 60, 110})});
   instance->Teardown();

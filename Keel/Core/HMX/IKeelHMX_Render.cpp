@@ -117,7 +117,8 @@ void IKeelHMX::RenderSlices(float** inputs, int inputCount, float** outputs, int
 void IKeelHMX::TakeHostMidi(const HMX_MIDINode& node) {
   for (int32_t i = 0; i < node.bufferCount; ++i) {
     const HMX_MIDIPacket& packet = node.buffer[i];
-    // Each packet as long as it says; the bytes after that are not the message's.
+    // Each packet as long as it says; the bytes after that are not the message's, and a message the
+    // packet cuts short is played with its missing data bytes 0 (a lost release would hold a note).
     const int length = std::clamp<int>(int(packet.length), 0, 4);
     const int offset = int(packet.timestamp);
     mHostBytes.TakeEvent(
@@ -129,7 +130,8 @@ void IKeelHMX::TakeHostMidi(const HMX_MIDINode& node) {
         },
         [&](std::span<const uint8_t> sysex) {
           ProcessSysEx(SysExMsg(offset, sysex.data(), int(sysex.size())));
-        });
+        },
+        MidiByteAssembler::CutShort::MissingBytesAsZero);
   }
 }
 

@@ -45,6 +45,10 @@ const std::vector<Case>& Cases() {
        {{0xF0, 0x41, 0xF8, 1, 0xFA, 2, 0xFC, 0xF7}},
        {{0xF8}, {0xFA}, {0xFC}, {0xF0, 0x41, 1, 2, 0xF7}},
        0},
+      {"a real-time byte inside a short message leaves it whole",
+       {{0x90, 0xF8, 60, 0xFE, 100}},
+       {{0xF8}, {0xFE}, {0x90, 60, 100}},
+       0},
       {"a system common byte ends one too", {{0xF0, 1, 2, 0xF2, 5, 6}}, {{0xF2, 5, 6}}, 1},
       {"a tune request is a message of one byte", {{0xF0, 1, 0xF6}}, {{0xF6}}, 1},
       {"an undefined status ends it and is nothing itself", {{0xF0, 1, 0xF5, 0x90, 1, 2}}, {{0x90, 1, 2}}, 1},
@@ -73,23 +77,42 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
+// A fresh assembler fed the case's events: the messages and the count of broken ones match.
+void ExpectCase(const Case& c, keel::MidiByteAssembler::CutShort cut) {
+  keel::MidiByteAssembler assembler(keel::MidiWayIn::Device);
+  std::atomic<uint32_t>& broken = keel::BrokenMidiCount(keel::MidiWayIn::Device);
+  const uint32_t brokenBefore = broken.load();
+  std::vector<Bytes> got;
+  for (const Bytes& event : c.events)
+    assembler.TakeEvent(
+        event,
+        [&](const keel::MidiMsg& m) {
+          const Bytes all{m.status, m.data1, m.data2};
+          got.emplace_back(all.begin(), all.begin() + m.Length());
+        },
+        [&](std::span<const uint8_t> s) { got.emplace_back(s.begin(), s.end()); }, cut);
+  EXPECT_EQ(c.messages, got) << c.what;
+  EXPECT_EQ(c.broken, broken.load() - brokenBefore) << c.what;
+}
+
 TEST(MidiByteAssemblerTest, GivesTheMessagesOfEachStreamAndCountsTheBrokenOnes) {
-  for (const Case& c : Cases()) {
-    keel::MidiByteAssembler assembler(keel::MidiWayIn::Device);
-    std::atomic<uint32_t>& broken = keel::BrokenMidiCount(keel::MidiWayIn::Device);
-    const uint32_t brokenBefore = broken.load();
-    std::vector<Bytes> got;
-    for (const Bytes& event : c.events)
-      assembler.TakeEvent(
-          event,
-          [&](const keel::MidiMsg& m) {
-            const Bytes all{m.status, m.data1, m.data2};
-            got.emplace_back(all.begin(), all.begin() + m.Length());
-          },
-          [&](std::span<const uint8_t> s) { got.emplace_back(s.begin(), s.end()); });
-    EXPECT_EQ(c.messages, got) << c.what;
-    EXPECT_EQ(c.broken, broken.load() - brokenBefore) << c.what;
-  }
+  for (const Case& c : Cases())
+    ExpectCase(c, keel::MidiByteAssembler::CutShort::Drop);
+}
+
+TEST(MidiByteAssemblerTest, AHostsPacketCutShortIsPlayedWithItsMissingDataBytesAsZero) {
+  const Case cases[] = {
+      {"a note-off without its velocity", {{0x80, 60}}, {{0x80, 60, 0}}, 0},
+      {"a note-on of its status alone", {{0x90}}, {{0x90, 0, 0}}, 0},
+      {"a real-time byte after the key", {{0x90, 60, 0xF8}}, {{0xF8}, {0x90, 60, 0}}, 0},
+      {"a note-off ending an unfinished system-exclusive message",
+       {{0xF0, 0x7D, 0x80, 60}},
+       {{0x80, 60, 0}},
+       1},
+      {"a whole message is played once", {{0x90, 60, 100}, {0xC0, 5}}, {{0x90, 60, 100}, {0xC0, 5}}, 0},
+  };
+  for (const Case& c : cases)
+    ExpectCase(c, keel::MidiByteAssembler::CutShort::MissingBytesAsZero);
 }
 
 TEST(MidiByteAssemblerTest, ResetForgetsAnUnfinishedMessageWithoutCountingIt) {
