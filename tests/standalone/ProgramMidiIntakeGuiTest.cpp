@@ -69,6 +69,10 @@ public:
       mOutgoing.push_back(std::move(e));
   }
   uint64_t Cycles() const { return mCycles.load(); }
+  // The server's cycles in a stretch of its time.
+  uint64_t CyclesIn(std::chrono::milliseconds t) const {
+    return uint64_t(t.count()) * jack_get_sample_rate(mClient) / (1000 * jack_get_buffer_size(mClient));
+  }
   // The loudest sample of the cycles after the given one.
   float PeakSince(uint64_t cycle) const {
     const uint64_t now = mCycles.load();
@@ -309,23 +313,28 @@ protected:
 
   // Quiet over a whole stretch of cycles within the given time.
   bool SilentSoon(std::chrono::milliseconds limit = 3000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      const uint64_t start = mProbe.Cycles();
-      std::this_thread::sleep_for(200ms);
-      mLastPeak = mProbe.PeakSince(start);
-      if (mLastPeak < kSilent)
-        return true;
-    }
-    return false;
+    return HeardWithin(limit, 200ms, [this](float peak) {
+      mLastPeak = peak;
+      return peak < kSilent;
+    });
   }
   // Heard within the given time (a busy machine may take a while to pass the keys on).
   bool SoundingSoon(std::chrono::milliseconds limit = 2000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+    return HeardWithin(limit, 100ms, [](float peak) { return peak > kSounding; });
+  }
+  // Whether some stretch of the server's time within the limit sounds as asked. Both are counted in the
+  // server's cycles: on a busy machine they come late, and a stretch in which none ran heard nothing.
+  template <class Wanted>
+  bool HeardWithin(std::chrono::milliseconds limit, std::chrono::milliseconds stretch, Wanted wanted) {
+    const uint64_t due = mProbe.Cycles() + mProbe.CyclesIn(limit);
+    const uint64_t enough = std::max<uint64_t>(1, mProbe.CyclesIn(stretch));
+    const auto giveUp = std::chrono::steady_clock::now() + 10 * limit;
+    while (mProbe.Cycles() < due && std::chrono::steady_clock::now() < giveUp) {
       const uint64_t start = mProbe.Cycles();
-      std::this_thread::sleep_for(100ms);
-      if (mProbe.PeakSince(start) > kSounding)
+      do
+        std::this_thread::sleep_for(stretch / 4);
+      while (mProbe.Cycles() - start < enough && std::chrono::steady_clock::now() < giveUp);
+      if (mProbe.Cycles() - start >= enough && wanted(mProbe.PeakSince(start)))
         return true;
     }
     return false;
