@@ -1,7 +1,8 @@
 // velmora-bankcheck: renders every factory preset through the processor as the editor page loads it, on a
 // processor of its own and right after another preset, and prints per preset the EBU R128 integrated
 // loudness of a held note and of a held chord (each with its release) at velocities 100 and 127, the
-// highest sample peak, how far what played before moves the loudness, the loudness against the folder's
+// highest sample peak, how far what played before (another preset, or the chord before the note played
+// again) moves the loudness, the loudness against the folder's
 // and the bank's medians and the fingerprint distance to the nearest neighbour; then the bank's figures
 // and every limit a preset passes. Options:
 //   --dir FOLDER    the bank from a folder of <Folder>/<Name>.80p documents instead of the embedded one
@@ -160,7 +161,9 @@ int main(int argc, char** argv) {
                            {"noteLufs", t->note.loudnessLufs},
                            {"notePeakDb", t->note.peakDb},
                            {"chordLufs", t->chord.loudnessLufs},
-                           {"chordPeakDb", t->chord.peakDb}});
+                           {"chordPeakDb", t->chord.peakDb},
+                           {"noteAgainLufs", t->noteAgain.loudnessLufs},
+                           {"noteAgainPeakDb", t->noteAgain.peakDb}});
     out.push_back({{"path", m.path},
                    {"loudnessLufs", f.loudnessLufs[0]},
                    {"loudness127Lufs", f.loudnessLufs[1]},

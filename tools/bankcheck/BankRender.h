@@ -2,6 +2,7 @@
 // player hears while browsing: peak, held level, loudness and a fingerprint of spectrum and level envelope.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -14,7 +15,8 @@ class Velmora;
 namespace bankcheck {
 
 // What a player plays on a preset just opened: one note held, released, then the chord 36, 60, 64, 67 held
-// and released, in the preset's own register (bass presets an octave lower), at one velocity.
+// and released, then the note again as before, in the preset's own register (bass presets an octave lower),
+// at one velocity.
 struct Phrase {
   double holdSeconds = 4.0;
   double releaseSeconds = 3.0; // at most: a release ends early once it has fallen silent
@@ -34,11 +36,12 @@ struct Segment {
   double peakDb = -120.0;
 };
 
-// One phrase at one velocity: the note and the chord.
+// One phrase at one velocity: the note, the chord and the note once more after the chord, which tells
+// whether what the preset itself played before moves a note.
 struct Take {
-  Segment note, chord;
+  Segment note, chord, noteAgain;
   double LoudnessLufs() const { return 0.5 * (note.loudnessLufs + chord.loudnessLufs); }
-  double PeakDb() const { return note.peakDb > chord.peakDb ? note.peakDb : chord.peakDb; }
+  double PeakDb() const { return std::max({note.peakDb, chord.peakDb, noteAgain.peakDb}); }
 };
 
 struct Measure {
@@ -53,8 +56,8 @@ struct Measure {
   std::vector<double> left, right; // the fresh phrase at velocity 100, when asked for
 
   double PeakDb() const;
-  // How far what played before moves the note's or the chord's loudness at the velocities played after
-  // another preset, LU.
+  // How far what played before moves the loudness, LU: the note's or the chord's at the velocities played
+  // after another preset, and the note's once the preset has played the chord.
   double HistoryLu() const;
 };
 
