@@ -404,7 +404,10 @@ double Median(std::vector<double> values) {
 }
 
 int RegisterTranspose(const std::string& relativePath) {
-  return relativePath.starts_with("Bass/") ? -12 : 0;
+  const bool low = relativePath.starts_with("Bass/") ||
+                   std::find(std::begin(kLowRegisterPresets), std::end(kLowRegisterPresets), relativePath) !=
+                       std::end(kLowRegisterPresets);
+  return low ? -12 : 0;
 }
 
 double Measure::PeakDb() const {

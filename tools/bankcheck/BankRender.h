@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/FactoryPresetBank.h"
@@ -61,7 +62,18 @@ struct Measure {
   double HistoryLu() const;
 };
 
-// Semitones a preset is played at away from the middle register: its folder says where it lives.
+// Presets outside Bass/ that live an octave down: low instruments and parts written for the low register.
+inline constexpr std::string_view kLowRegisterPresets[] = {
+    "Brass & Winds/Low Brass Section.80p",
+    "Brass & Winds/Tuba.80p",
+    "Pads/Low Drone Pad.80p",
+    "Sequences & Arps/Mono Arp Bass.80p",
+    "Strings & Choirs/Low Voices.80p",
+    "Strings & Choirs/Solo Cello.80p",
+};
+
+// Semitones a preset is played at away from the middle register: its folder, or kLowRegisterPresets, says
+// where it lives.
 int RegisterTranspose(const std::string& relativePath);
 
 // Owns a processor and a private preset root (with its own HOME); loads presets from that root by the
