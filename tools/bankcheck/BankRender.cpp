@@ -419,12 +419,17 @@ double Measure::PeakDb() const {
   return peak;
 }
 
-double Measure::HistoryLu() const {
+double Measure::NoteAgainLu() const {
   double most = 0.0;
   for (int v = 0; v < kVelocityCount; ++v)
     most = std::max(most, std::abs(fresh[v].note.loudnessLufs - fresh[v].noteAgain.loudnessLufs));
   for (int v = 0; v < afterCount; ++v)
     most = std::max(most, std::abs(after[v].note.loudnessLufs - after[v].noteAgain.loudnessLufs));
+  return most;
+}
+
+double Measure::HistoryLu() const {
+  double most = 0.0;
   for (int v = 0; v < afterCount; ++v)
     most = std::max({most, std::abs(fresh[v].note.loudnessLufs - after[v].note.loudnessLufs),
                      std::abs(fresh[v].chord.loudnessLufs - after[v].chord.loudnessLufs)});

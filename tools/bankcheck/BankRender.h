@@ -57,9 +57,11 @@ struct Measure {
   std::vector<double> left, right; // the fresh phrase at velocity 100, when asked for
 
   double PeakDb() const;
-  // How far what played before moves the loudness, LU: the note's or the chord's at the velocities played
-  // after another preset, and the note's once the preset has played the chord.
+  // How far another preset played before moves the note's or the chord's loudness at the velocities played
+  // after one, LU.
   double HistoryLu() const;
+  // How far the note's loudness moves when it comes again after the preset's own chord, LU.
+  double NoteAgainLu() const;
 };
 
 // Presets outside Bass/ that live an octave down: low instruments and parts written for the low register.
