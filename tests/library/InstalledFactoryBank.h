@@ -12,11 +12,15 @@
 #include "library/FactoryPresetBank.h"
 #include "tools/bankcheck/BankRender.h"
 
+// The temporary folder the program started with: a suite points TMPDIR into its private home, which is
+// gone once the suite ends, and the next suite in the same program needs a folder that is still there.
+inline const std::filesystem::path kTemporaryFolderAtStart = std::filesystem::temp_directory_path();
+
 template <class Base = ::testing::Test> class InstalledFactoryBank : public Base {
 protected:
   static void SetUpTestSuite() {
     [[maybe_unused]] const int niceness = ::nice(10);
-    home = std::filesystem::temp_directory_path() / ("velmora-bank-" + std::to_string(::getpid()));
+    home = kTemporaryFolderAtStart / ("velmora-bank-" + std::to_string(::getpid()));
     root = new std::filesystem::path(bankcheck::UsePrivateHome(home));
     bankcheck::InstallRows(*root, vlm::FactoryPresetBank());
   }

@@ -1,5 +1,6 @@
 // A preset opened from the library sounds as it does on a processor that has played nothing: loading it
-// leaves nothing of the preset played before (voices, oscillator phases, LFOs).
+// leaves nothing of the preset played before (voices, oscillator phases, LFOs); and a note it plays again
+// after its own chord is as loud as the first.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "library/FactoryPresetBank.h"
 #include "tests/library/InstalledFactoryBank.h"
+#include "tools/bankcheck/BankFigures.h"
 #include "tools/bankcheck/BankRender.h"
 
 namespace {
@@ -65,5 +67,27 @@ TEST_P(PresetLoadHistory, APresetLoadedAfterAnotherSoundsAsOnAFreshProcessor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, PresetLoadHistory, ::testing::ValuesIn(kHistories));
+
+// Presets that once stacked each key on voices at one pitch (Poly-2 with no unison detune): how their
+// oscillators lined up after the chord set the note's level.
+const char* const kNotesAfterTheirChord[] = {
+    "Keys & Organs/Tine Piano.80p",
+    "Keys & Organs/Marimba.80p",
+    "Keys & Organs/Music Box.80p",
+};
+
+using PresetOwnHistory = InstalledFactoryBank<::testing::TestWithParam<const char*>>;
+
+TEST_P(PresetOwnHistory, ANotePlayedAgainAfterThePresetsChordIsAsLoudAsTheFirst) {
+  bankcheck::Phrase phrase; // the bank check's: the chord's release runs out before the note comes again
+  bankcheck::Take takes[bankcheck::kVelocityCount];
+  bankcheck::BankRenderer renderer(*root);
+  ASSERT_TRUE(renderer.Play(GetParam(), phrase, takes));
+  for (int v = 0; v < bankcheck::kVelocityCount; ++v)
+    EXPECT_NEAR(takes[v].noteAgain.loudnessLufs, takes[v].note.loudnessLufs, bankcheck::kMaxHistoryLu)
+        << GetParam() << " after its chord at velocity " << bankcheck::kVelocities[v];
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, PresetOwnHistory, ::testing::ValuesIn(kNotesAfterTheirChord));
 
 } // namespace

@@ -1,7 +1,8 @@
 // velmora-bankcheck: renders every factory preset through the processor as the editor page loads it, on a
 // processor of its own and right after another preset, and prints per preset the EBU R128 integrated
 // loudness of a held note and of a held chord (each with its release) at velocities 100 and 127, the
-// highest sample peak, how far what played before moves the loudness, the loudness against the folder's
+// highest sample peak, how far what played before (another preset, or the chord before the note played
+// again) moves the loudness, the loudness against the folder's
 // and the bank's medians and the fingerprint distance to the nearest neighbour; then the bank's figures
 // and every limit a preset passes. Options:
 //   --dir FOLDER    the bank from a folder of <Folder>/<Name>.80p documents instead of the embedded one
@@ -126,22 +127,23 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto figures = bankcheck::ComputeBankFigures(measures);
-  std::printf("%-44s %4s %6s %6s %6s %6s %6s %5s %6s %6s %5s  %s\n", "preset (LUFS, dBFS, LU)", "reg", "n100",
-              "c100", "n127", "c127", "peak", "hist", "folder", "bank", "dist", "nearest");
-  double worstPeak = -200.0, worstHistory = 0.0, closest = 1e9, folderSpread[2] = {0, 0}, bankLow = 0,
-         bankHigh = 0;
+  std::printf("%-44s %4s %6s %6s %6s %6s %6s %5s %5s %6s %6s %5s  %s\n", "preset (LUFS, dBFS, LU)", "reg",
+              "n100", "c100", "n127", "c127", "peak", "hist", "again", "folder", "bank", "dist", "nearest");
+  double worstPeak = -200.0, worstHistory = 0.0, worstNoteAgain = 0.0, closest = 1e9,
+         folderSpread[2] = {0, 0}, bankLow = 0, bankHigh = 0;
   size_t closestAt = 0;
   nlohmann::json out = nlohmann::json::array();
   for (size_t i = 0; i < measures.size(); ++i) {
     const auto& m = measures[i];
     const auto& f = figures.presets[i];
     const std::string nearest = m.nearest >= 0 ? measures[static_cast<size_t>(m.nearest)].path : "";
-    std::printf("%-44s %4d %6.1f %6.1f %6.1f %6.1f %6.1f %5.1f %+6.1f %+6.1f %5.2f  %s\n", m.path.c_str(),
-                m.transpose, m.fresh[0].note.loudnessLufs, m.fresh[0].chord.loudnessLufs,
+    std::printf("%-44s %4d %6.1f %6.1f %6.1f %6.1f %6.1f %5.1f %5.1f %+6.1f %+6.1f %5.2f  %s\n",
+                m.path.c_str(), m.transpose, m.fresh[0].note.loudnessLufs, m.fresh[0].chord.loudnessLufs,
                 m.fresh[1].note.loudnessLufs, m.fresh[1].chord.loudnessLufs, m.PeakDb(), m.HistoryLu(),
-                f.fromFolderLu[0], f.fromBankLu[0], m.nearestDistance, nearest.c_str());
+                m.NoteAgainLu(), f.fromFolderLu[0], f.fromBankLu[0], m.nearestDistance, nearest.c_str());
     worstPeak = std::max(worstPeak, m.PeakDb());
     worstHistory = std::max(worstHistory, m.HistoryLu());
+    worstNoteAgain = std::max(worstNoteAgain, m.NoteAgainLu());
     for (int v = 0; v < bankcheck::kVelocityCount; ++v) {
       folderSpread[v] = std::max(folderSpread[v], std::abs(f.fromFolderLu[v]));
       bankLow = std::min(bankLow, f.fromBankLu[v]);
@@ -160,12 +162,15 @@ int main(int argc, char** argv) {
                            {"noteLufs", t->note.loudnessLufs},
                            {"notePeakDb", t->note.peakDb},
                            {"chordLufs", t->chord.loudnessLufs},
-                           {"chordPeakDb", t->chord.peakDb}});
+                           {"chordPeakDb", t->chord.peakDb},
+                           {"noteAgainLufs", t->noteAgain.loudnessLufs},
+                           {"noteAgainPeakDb", t->noteAgain.peakDb}});
     out.push_back({{"path", m.path},
                    {"loudnessLufs", f.loudnessLufs[0]},
                    {"loudness127Lufs", f.loudnessLufs[1]},
                    {"peakDb", m.PeakDb()},
                    {"historyLu", m.HistoryLu()},
+                   {"noteAgainLu", m.NoteAgainLu()},
                    {"takes", takes},
                    {"nearest", nearest},
                    {"distance", m.nearestDistance}});
@@ -175,8 +180,9 @@ int main(int argc, char** argv) {
               "%+.1f LU; farthest from a folder's median %.1f LU (100), %.1f LU (127)\n",
               figures.bankMedianLufs[0], figures.bankMedianLufs[1], bankLow, bankHigh, folderSpread[0],
               folderSpread[1]);
-  std::printf("worst sample peak %.1f dBFS; what played before moves a loudness by up to %.1f LU\n",
-              worstPeak, worstHistory);
+  std::printf("worst sample peak %.1f dBFS; another preset before moves a loudness by up to %.1f LU, the "
+              "preset's own chord its note by up to %.1f LU\n",
+              worstPeak, worstHistory, worstNoteAgain);
   if (!measures.empty())
     std::printf("closest pair %.2f: %s ~ %s\n", closest, measures[closestAt].path.c_str(),
                 measures[static_cast<size_t>(std::max(0, measures[closestAt].nearest))].path.c_str());

@@ -63,6 +63,8 @@ BankFigures ComputeBankFigures(const std::vector<Measure>& measures) {
     }
     if (m.HistoryLu() > kMaxHistoryLu)
       faults.push_back(Line("what played before moves its loudness by %.1f LU", m.path, m.HistoryLu()));
+    if (m.NoteAgainLu() > kMaxNoteAgainLu)
+      faults.push_back(Line("its note after its chord moves by %.1f LU", m.path, m.NoteAgainLu()));
     if (m.nearest >= 0 && m.nearestDistance <= kMinDistance)
       faults.push_back(Line("distance %.2f to its nearest neighbour ", m.path, m.nearestDistance) +
                        measures[static_cast<size_t>(m.nearest)].path);

@@ -13,7 +13,11 @@ namespace bankcheck {
 inline constexpr double kMaxPeakDb = -1.0;   // at velocity 127, at the default master volume
 inline constexpr double kFolderBandLu = 3.0; // around the folder's median loudness
 inline constexpr double kBankBandLu = 6.0;   // around the bank's median loudness
-inline constexpr double kMaxHistoryLu = 2.0; // what played before may move a preset's loudness by this
+inline constexpr double kMaxHistoryLu = 2.0; // another preset played before may move one's loudness by this
+// A note played again after the preset's own chord may move by this. Oscillators free-running near one
+// pitch (VCO-1 and VCO-2 in unison, a slow beat) line up anew on every note, as on the instrument, and a
+// note's level follows them by a few LU; voices stacked at exactly one pitch move it by up to 24 LU.
+inline constexpr double kMaxNoteAgainLu = 6.0;
 inline constexpr double kSilentLufs = -60.0;
 // A preset under its loudness band whose peak lies this close to kMaxPeakDb cannot be louder without
 // clipping (a sharp attack over a quiet body): its level is as high as it goes.

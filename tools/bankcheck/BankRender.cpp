@@ -179,13 +179,13 @@ void AppendMotion(const Audio& a, size_t from, size_t to, std::vector<double>& p
   }
 }
 
-// Level in 100 ms frames from `from` for `seconds` (silence past the end) relative to the loudest frame.
-void AppendEnvelope(const Audio& a, size_t from, double seconds, std::vector<double>& print) {
+// Level in 100 ms frames from `from` for `seconds` (silence past `end`) relative to the loudest frame.
+void AppendEnvelope(const Audio& a, size_t from, size_t end, double seconds, std::vector<double>& print) {
   const size_t frame = static_cast<size_t>(0.1 * kRate);
   const size_t to = from + static_cast<size_t>(seconds * kRate);
   std::vector<double> levels;
   for (size_t start = from; start + frame <= to; start += frame) {
-    if (start + frame > a.left.size()) {
+    if (start + frame > end) {
       levels.push_back(kFloorDb);
       continue;
     }
@@ -227,16 +227,20 @@ Segment MeasureSegment(const Audio& a, size_t from, size_t to) {
 
 // Where the phrase's parts start, for the fingerprint.
 struct Spans {
-  size_t note = 0, chord = 0, chordRelease = 0;
+  size_t note = 0, chord = 0, chordRelease = 0, noteAgain = 0;
 };
+
+void PlayNote(Velmora& p, int note, int velocity, const Phrase& phrase, Audio& audio) {
+  Midi(p, 0x90, note, velocity);
+  RenderInto(p, audio, phrase.holdSeconds);
+  Midi(p, 0x80, note, 0);
+  RenderRelease(p, audio, phrase.releaseSeconds);
+}
 
 Take PlayPhrase(Velmora& p, int transpose, int velocity, const Phrase& phrase, Audio& audio, Spans& spans) {
   RenderInto(p, audio, kSettleSeconds);
   spans.note = audio.left.size();
-  Midi(p, 0x90, kNote + transpose, velocity);
-  RenderInto(p, audio, phrase.holdSeconds);
-  Midi(p, 0x80, kNote + transpose, 0);
-  RenderRelease(p, audio, phrase.releaseSeconds);
+  PlayNote(p, kNote + transpose, velocity, phrase, audio);
   spans.chord = audio.left.size();
   for (const int note : kChord)
     Midi(p, 0x90, note + transpose, velocity);
@@ -245,9 +249,11 @@ Take PlayPhrase(Velmora& p, int transpose, int velocity, const Phrase& phrase, A
   for (const int note : kChord)
     Midi(p, 0x80, note + transpose, 0);
   RenderRelease(p, audio, phrase.releaseSeconds);
+  spans.noteAgain = audio.left.size();
+  PlayNote(p, kNote + transpose, velocity, phrase, audio);
   Midi(p, 0xB0, 123, 0);
-  return {MeasureSegment(audio, spans.note, spans.chord),
-          MeasureSegment(audio, spans.chord, audio.left.size())};
+  return {MeasureSegment(audio, spans.note, spans.chord), MeasureSegment(audio, spans.chord, spans.noteAgain),
+          MeasureSegment(audio, spans.noteAgain, audio.left.size())};
 }
 
 std::string ReadText(const fs::path& path) {
@@ -324,9 +330,10 @@ bool BankRenderer::Play(const std::string& relativePath, const Phrase& phrase, T
     takes[v] = PlayPhrase(*mProcessor, transpose, kVelocities[v], phrase, audio, spans);
     if (keep && v == 0) {
       const size_t heldFrom = spans.chord + static_cast<size_t>(0.2 * kRate);
-      AppendSpectrum(audio, spans.chord, audio.left.size(), keep->fingerprint);
-      AppendEnvelope(audio, spans.note, phrase.holdSeconds + 1.0, keep->fingerprint);
-      AppendEnvelope(audio, spans.chord, phrase.holdSeconds + 1.0, keep->fingerprint);
+      // The fingerprint hears the note and the chord; the note played again only checks the level.
+      AppendSpectrum(audio, spans.chord, spans.noteAgain, keep->fingerprint);
+      AppendEnvelope(audio, spans.note, spans.noteAgain, phrase.holdSeconds + 1.0, keep->fingerprint);
+      AppendEnvelope(audio, spans.chord, spans.noteAgain, phrase.holdSeconds + 1.0, keep->fingerprint);
       AppendMotion(audio, heldFrom, spans.chordRelease, keep->fingerprint);
       if (phrase.keepAudio) {
         keep->left = std::move(audio.left);
@@ -397,7 +404,10 @@ double Median(std::vector<double> values) {
 }
 
 int RegisterTranspose(const std::string& relativePath) {
-  return relativePath.starts_with("Bass/") ? -12 : 0;
+  const bool low = relativePath.starts_with("Bass/") ||
+                   std::find(std::begin(kLowRegisterPresets), std::end(kLowRegisterPresets), relativePath) !=
+                       std::end(kLowRegisterPresets);
+  return low ? -12 : 0;
 }
 
 double Measure::PeakDb() const {
@@ -407,6 +417,15 @@ double Measure::PeakDb() const {
   for (int v = 0; v < afterCount; ++v)
     peak = std::max(peak, after[v].PeakDb());
   return peak;
+}
+
+double Measure::NoteAgainLu() const {
+  double most = 0.0;
+  for (int v = 0; v < kVelocityCount; ++v)
+    most = std::max(most, std::abs(fresh[v].note.loudnessLufs - fresh[v].noteAgain.loudnessLufs));
+  for (int v = 0; v < afterCount; ++v)
+    most = std::max(most, std::abs(after[v].note.loudnessLufs - after[v].noteAgain.loudnessLufs));
+  return most;
 }
 
 double Measure::HistoryLu() const {

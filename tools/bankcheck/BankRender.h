@@ -2,9 +2,11 @@
 // player hears while browsing: peak, held level, loudness and a fingerprint of spectrum and level envelope.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/FactoryPresetBank.h"
@@ -14,7 +16,8 @@ class Velmora;
 namespace bankcheck {
 
 // What a player plays on a preset just opened: one note held, released, then the chord 36, 60, 64, 67 held
-// and released, in the preset's own register (bass presets an octave lower), at one velocity.
+// and released, then the note again as before, in the preset's own register (bass presets an octave lower),
+// at one velocity.
 struct Phrase {
   double holdSeconds = 4.0;
   double releaseSeconds = 3.0; // at most: a release ends early once it has fallen silent
@@ -34,11 +37,12 @@ struct Segment {
   double peakDb = -120.0;
 };
 
-// One phrase at one velocity: the note and the chord.
+// One phrase at one velocity: the note, the chord and the note once more after the chord, which tells
+// whether what the preset itself played before moves a note.
 struct Take {
-  Segment note, chord;
+  Segment note, chord, noteAgain;
   double LoudnessLufs() const { return 0.5 * (note.loudnessLufs + chord.loudnessLufs); }
-  double PeakDb() const { return note.peakDb > chord.peakDb ? note.peakDb : chord.peakDb; }
+  double PeakDb() const { return std::max({note.peakDb, chord.peakDb, noteAgain.peakDb}); }
 };
 
 struct Measure {
@@ -53,12 +57,25 @@ struct Measure {
   std::vector<double> left, right; // the fresh phrase at velocity 100, when asked for
 
   double PeakDb() const;
-  // How far what played before moves the note's or the chord's loudness at the velocities played after
-  // another preset, LU.
+  // How far another preset played before moves the note's or the chord's loudness at the velocities played
+  // after one, LU.
   double HistoryLu() const;
+  // How far the note's loudness moves when it comes again after the preset's own chord, LU.
+  double NoteAgainLu() const;
 };
 
-// Semitones a preset is played at away from the middle register: its folder says where it lives.
+// Presets outside Bass/ that live an octave down: low instruments and parts written for the low register.
+inline constexpr std::string_view kLowRegisterPresets[] = {
+    "Brass & Winds/Low Brass Section.80p",
+    "Brass & Winds/Tuba.80p",
+    "Pads/Low Drone Pad.80p",
+    "Sequences & Arps/Mono Arp Bass.80p",
+    "Strings & Choirs/Low Voices.80p",
+    "Strings & Choirs/Solo Cello.80p",
+};
+
+// Semitones a preset is played at away from the middle register: its folder, or kLowRegisterPresets, says
+// where it lives.
 int RegisterTranspose(const std::string& relativePath);
 
 // Owns a processor and a private preset root (with its own HOME); loads presets from that root by the

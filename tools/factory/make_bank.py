@@ -11,6 +11,7 @@ What ships is the documents. After writing drafts, let the program save them as 
 measure them:
 
     python3 tools/factory/make_bank.py write --build build
+    python3 tools/factory/unstack.py   # Poly-2 at no unison detune plays as Poly-1
     build/tools/bankcheck/velmora-bankcheck --dir resources/factory --resave
     for n in 1 2 3; do
       build/tools/bankcheck/velmora-bankcheck --dir resources/factory --lanes $n --json /tmp/bank$n.json
