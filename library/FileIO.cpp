@@ -1,6 +1,7 @@
 // Whole-file reads and crash-safe writes of bytes and JSON.
 #include "library/FileIO.h"
 #include "Keel/Core/BoundedJson.h"
+#include "Keel/Platform/FileSystemUTF8.h"
 #include "Keel/Platform/StaleTemporaries.h"
 #include "Keel/Platform/UTF8Text.h"
 #include "Keel/Platform/WriteAll.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr char kTemporaryMark[] = ".tmp-";
 
-// The longest file name the file systems we write to take, in bytes.
-constexpr size_t kLongestFileName = 255;
-
 // A name beside the target that no other writer in this process or another one picks at the same time:
 // "<target's name>.tmp-<pid>-<n>". The pid lets a later start tell a dead writer's leftover from a live
 // one. The target's name is cut (never inside a UTF-8 character) so that a target of the longest name
@@ -31,7 +29,7 @@ std::string TemporaryNameBeside(const fs::path& target) {
   const std::string tail =
       kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
   std::string name = target.filename().string();
-  name.resize(keel::UTF8PrefixLength(name, kLongestFileName - tail.size()));
+  name.resize(keel::UTF8PrefixLength(name, keel::kLongestFileName - tail.size()));
   return (target.parent_path() / (name + tail)).string();
 }
 

@@ -1,10 +1,14 @@
 // Path wrappers over POSIX for UTF-8 paths: folders, file status, renaming, removal and shared libraries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace keel {
+
+// The longest file name the file systems we write to take, in bytes.
+inline constexpr std::size_t kLongestFileName = 255;
 
 // What the program needs to know about a path; filled by statUTF8.
 struct FileStatus {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Keel/Platform/FileSystemUTF8.h"
 #include "Keel/Platform/UTF8Text.h"
 #include "Keel/Platform/WriteAll.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 // Far more copies of one name than a caller makes; past it the name counts as unusable.
 constexpr int kMaxNameNumber = 9999;
-// The longest file name the file systems we write to take, in bytes.
-constexpr std::size_t kLongestFileName = 255;
 
 using Walk = LinkFreeFolder::OpenResult;
 

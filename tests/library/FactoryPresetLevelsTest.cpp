@@ -2,8 +2,8 @@
 // master volume, holds one note and the chord 36, 60, 64, 67 for 4 s each and lets them go, then the note
 // again, at velocities 100 and 127 on a processor of its own, and at 100 right after another preset. None
 // passes -1 dBFS, none is silent, each sits within 3 LU of its folder's median and 6 LU of the bank's (EBU
-// R128 integrated loudness), what played before (another preset, or its own chord) moves none by more than
-// 2 LU, no two sound alike, and each saves back unchanged.
+// R128 integrated loudness), another preset played before moves none by more than 2 LU and its own chord
+// its note by no more than 6 LU, no two sound alike, and each saves back unchanged.
 #include <gtest/gtest.h>
 
 #include <filesystem>
