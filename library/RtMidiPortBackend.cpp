@@ -54,17 +54,23 @@ private:
 };
 
 // JACK's events wait in a lock-free byte ring, each as its size and its bytes, until the idle work polls.
+// The reader's client is made at the first listing or open: a processor that never touches the port (a
+// render, a plug-in instance without an MKS-80) keeps off the server, whose every client hears of every
+// other one opening and closing.
 class JackPortIn final : public IMidiPortInClient {
 public:
-  JackPortIn() : mRing(jack_ringbuffer_create(kRingBytes)), mReader(kClientName, &JackPortIn::Take, this) {}
-  unsigned PortCount() override { return mReader.PortCount(); }
-  std::string PortName(unsigned index) override { return mReader.PortName(index); }
+  JackPortIn() : mRing(jack_ringbuffer_create(kRingBytes)) {}
+  unsigned PortCount() override { return Reader().PortCount(); }
+  std::string PortName(unsigned index) override { return Reader().PortName(index); }
   void OpenPort(unsigned index, const std::string& portName) override {
     mMessages.Clear();
-    mReader.OpenPort(index, portName);
+    Reader().OpenPort(index, portName);
   }
-  void ClosePort() override { mReader.ClosePort(); }
-  bool IsPortOpen() override { return mReader.IsPortOpen(); }
+  void ClosePort() override {
+    if (mReader)
+      mReader->ClosePort();
+  }
+  bool IsPortOpen() override { return mReader && mReader->IsPortOpen(); }
   void GetMessage(std::vector<std::uint8_t>& bytes) override {
     while (!mMessages.Pop(bytes)) {
       // An event counts once its bytes are in, not only its size.
@@ -86,6 +92,12 @@ private:
   // Room for the input queue's 100 messages at their longest.
   static constexpr size_t kRingBytes = 100 * 520;
 
+  JackMidiReader& Reader() {
+    if (!mReader)
+      mReader.emplace(kClientName, &JackPortIn::Take, this);
+    return *mReader;
+  }
+
   // JACK's process thread: an event that finds no room is dropped whole.
   static void Take(const std::uint8_t* bytes, size_t size, void* self) {
     jack_ringbuffer_t* ring = static_cast<JackPortIn*>(self)->mRing.get();
@@ -102,7 +114,7 @@ private:
   std::unique_ptr<jack_ringbuffer_t, RingFree> mRing;
   AssembledMessageQueue mMessages{keel::MidiWayIn::Mks80Port};
   std::vector<std::uint8_t> mEvent;
-  JackMidiReader mReader; // last: its client stops before the ring goes
+  std::optional<JackMidiReader> mReader; // last: its client stops before the ring goes
 };
 
 class RtMidiPortOut final : public IMidiPortOutClient {
@@ -121,17 +133,14 @@ private:
 
 // On a JACK server RtMidi's output client joins the server's cycles as soon as it exists, and every
 // active client runs in each cycle: with many processors (a host's instances, a render) idle clients
-// alone drag the server into xruns. So ports are listed through a client that never activates, and the
-// RtMidi output exists only while a port is open. Both number the server's ports in its own order.
+// alone drag the server into xruns. So ports are listed through a client that never activates, made at
+// the first listing as the input's is, and the RtMidi output exists only while a port is open. Both
+// number the server's ports in its own order.
 class JackPortOut final : public IMidiPortOutClient {
 public:
-  JackPortOut() : mLister(jack_client_open(kClientName, JackNoStartServer, nullptr)) {
-    if (!mLister)
-      throw std::runtime_error("JackPortOut: the JACK server is not running");
-  }
-  unsigned PortCount() override { return unsigned(JackMidiDestinations(mLister.get()).size()); }
+  unsigned PortCount() override { return unsigned(JackMidiDestinations(Lister()).size()); }
   std::string PortName(unsigned index) override {
-    const std::vector<std::string> names = JackMidiDestinations(mLister.get());
+    const std::vector<std::string> names = JackMidiDestinations(Lister());
     if (index >= names.size())
       throw std::out_of_range("JackPortOut: no MIDI destination " + std::to_string(index));
     return names[index];
@@ -155,6 +164,15 @@ public:
   }
 
 private:
+  jack_client_t* Lister() {
+    if (!mLister) {
+      mLister.reset(jack_client_open(kClientName, JackNoStartServer, nullptr));
+      if (!mLister)
+        throw std::runtime_error("JackPortOut: the JACK server is not running");
+    }
+    return mLister.get();
+  }
+
   struct ClientClose {
     void operator()(jack_client_t* client) const { jack_client_close(client); }
   };

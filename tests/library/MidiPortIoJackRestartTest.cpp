@@ -1,6 +1,7 @@
-// The MKS-80 port pair across a JACK server restart, on a private server of this test: the clients of
-// the dead server are let go, the chosen ports open again on the new one, and nothing crashes at the
-// end. The pair runs in a child process, so that a crash fails this test and nothing else.
+// The MKS-80 port pair on a private server of this test, where no other test's clients come and go:
+// across a server restart the clients of the dead server are let go, the chosen ports open again on the
+// new one, and nothing crashes at the end; and a pair whose ports are never used keeps off the server.
+// Each pair runs in a child process, so that a crash or a hang there fails its test and nothing else.
 #include "library/MidiPortIo.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +99,39 @@ int RunAcrossRestart(const std::string& serverName, int reportFd) {
   return 0;
 }
 
-TEST(MidiPortIoJackRestart, ClientsOfADeadServerAreLetGoAndThePortsOpenAgain) {
-  const std::string serverName = "vlm-mp-restart-" + std::to_string(getpid());
+// Every client of a server hears of every other one coming and going, and libjack can deadlock a
+// process whose client closes while such news is being handled; a processor that never lists or opens
+// its ports (a render, a plug-in instance without an MKS-80) has no business there.
+int RunUnusedPair(const std::string& serverName, int reportFd) {
+  const pid_t server = StartServer(serverName);
+  (void)!write(reportFd, &server, sizeof server);
+  if (server < 0 || !WaitForServer(serverName))
+    return 2;
+  jack_client_t* peer = jack_client_open("vlmpeer", JackNoStartServer, nullptr);
+  if (!peer)
+    return 3;
+  const auto velmoraIsAClient = [peer] {
+    char* uuid = jack_get_uuid_for_client_name(peer, vlm::kMidiClientName);
+    const bool found = uuid != nullptr;
+    jack_free(uuid);
+    return found;
+  };
+  int code = 0;
+  {
+    vlm::MidiPortIo io;
+    if (velmoraIsAClient())
+      code = 4;
+    io.ListInputs();
+    if (code == 0 && !velmoraIsAClient())
+      code = 5; // the check above could not have seen one
+  }
+  jack_client_close(peer);
+  StopServer(server);
+  return code;
+}
+
+// Runs the step in a child process with its own server of that name; the exit code names the failing step.
+void ExpectChildPasses(const std::string& serverName, int (*run)(const std::string&, int)) {
   int report[2];
   ASSERT_EQ(pipe2(report, O_CLOEXEC), 0); // the servers must not hold it open
   const pid_t child = fork();
@@ -108,7 +140,7 @@ TEST(MidiPortIoJackRestart, ClientsOfADeadServerAreLetGoAndThePortsOpenAgain) {
     close(report[0]);
     setenv("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
     setenv("VELMORA_MIDI_API", "jack", 1);
-    const int code = RunAcrossRestart(serverName, report[1]);
+    const int code = run(serverName, report[1]);
     std::fflush(nullptr);
     _exit(code);
   }
@@ -125,6 +157,14 @@ TEST(MidiPortIoJackRestart, ClientsOfADeadServerAreLetGoAndThePortsOpenAgain) {
   ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal "
                                  << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
+}
+
+TEST(MidiPortIoJackRestart, ClientsOfADeadServerAreLetGoAndThePortsOpenAgain) {
+  ExpectChildPasses("vlm-mp-restart-" + std::to_string(getpid()), &RunAcrossRestart);
+}
+
+TEST(MidiPortIoJackRestart, APairWhosePortsAreNeverUsedMakesNoClient) {
+  ExpectChildPasses("vlm-mp-unused-" + std::to_string(getpid()), &RunUnusedPair);
 }
 
 } // namespace

@@ -97,38 +97,37 @@ int ThreadCount() {
 
 // Every active JACK client takes part in each of the server's cycles, with a process thread of its own;
 // processors by the dozen (a host's instances, the bank check's renders) with an active client each drag
-// the server into xruns and make every client's start and stop wait on its cycles. So a pair joins the
-// cycles only while a port is open: until then it holds no more threads than two clients that never
-// activate.
+// the server into xruns and make every client's start and stop wait on its cycles. So a pair makes its
+// clients only when its ports are first listed or opened, and joins the cycles only while a port is open:
+// until then each client holds no more threads than one that never activates.
 TEST(MidiPortIoJack, APortPairJoinsTheServersCyclesOnlyWhileAPortIsOpen) {
   setenv("VELMORA_MIDI_API", "jack", 1);
   jacktest::MidiPeer mks("vlmidle", "from-mks", "to-mks");
   if (!mks.Opened())
     GTEST_SKIP() << "no JACK server";
   ASSERT_TRUE(mks.Active());
-  int idleThreads = 0;
+  int idleClientThreads = 0;
   {
     const int before = ThreadCount();
-    jack_client_t* first = jack_client_open("vlmref", JackNoStartServer, nullptr);
-    jack_client_t* second = jack_client_open("vlmref", JackNoStartServer, nullptr);
-    ASSERT_TRUE(first && second);
-    idleThreads = ThreadCount() - before;
-    jack_client_close(first);
-    jack_client_close(second);
+    jack_client_t* idle = jack_client_open("vlmref", JackNoStartServer, nullptr);
+    ASSERT_TRUE(idle);
+    idleClientThreads = ThreadCount() - before;
+    jack_client_close(idle);
   }
   struct Case {
     const char* what;
     std::function<void(vlm::MidiPortIo&)> use;
+    int clients; // the pair's JACK clients after the use
     bool inCycles;
   };
   const std::string toMks = mks.Input();
   const std::string fromMks = mks.Output();
   const Case cases[] = {
-      {"no port ever opened", [](vlm::MidiPortIo&) {}, false},
-      {"ports listed", [](vlm::MidiPortIo& io) { io.ListInputs(), io.ListOutputs(); }, false},
-      {"output opened and closed", [&](vlm::MidiPortIo& io) { io.OpenOut(toMks), io.CloseOut(); }, false},
-      {"output open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenOut(toMks)); }, true},
-      {"input open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenIn(fromMks)); }, true},
+      {"nothing listed or opened", [](vlm::MidiPortIo&) {}, 0, false},
+      {"ports listed", [](vlm::MidiPortIo& io) { io.ListInputs(), io.ListOutputs(); }, 2, false},
+      {"output opened and closed", [&](vlm::MidiPortIo& io) { io.OpenOut(toMks), io.CloseOut(); }, 1, false},
+      {"output open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenOut(toMks)); }, 2, true},
+      {"input open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenIn(fromMks)); }, 1, true},
   };
   for (const Case& c : cases) {
     const int before = ThreadCount();
@@ -136,9 +135,10 @@ TEST(MidiPortIoJack, APortPairJoinsTheServersCyclesOnlyWhileAPortIsOpen) {
     c.use(io);
     const int added = ThreadCount() - before;
     if (c.inCycles)
-      EXPECT_GT(added, idleThreads) << c.what << ": an open port's client runs in the cycles";
+      EXPECT_GT(added, c.clients * idleClientThreads)
+          << c.what << ": an open port's client runs in the cycles";
     else
-      EXPECT_EQ(idleThreads, added) << c.what;
+      EXPECT_EQ(added, c.clients * idleClientThreads) << c.what;
   }
 }
 
