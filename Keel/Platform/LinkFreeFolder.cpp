@@ -21,19 +21,21 @@ constexpr int kMaxNameNumber = 9999;
 
 using Walk = LinkFreeFolder::OpenResult;
 
-// Walks from "/" to base / below, creating the missing folders of below when asked.
+// Walks from "/" to base / below, creating the missing folders of below when asked. Each folder is opened
+// as a place only (O_PATH): passing through one needs the right to enter it, not to list it.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 LinkFreeFolder::OpenResult OpenWithoutLinks(const fs::path& base, const fs::path& below, bool createBelow,
                                             int& out) {
-  int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open("/", kFolderFlags);
   if (fd < 0)
     return Walk::kFailed;
   const auto step = [&fd](const fs::path& part, bool create) {
     if (part.empty() || part == "." || part == "/")
       return Walk::kOpened;
-    int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = ::openat(fd, part.c_str(), kFolderFlags);
     if (next < 0 && errno == ENOENT && create && ::mkdirat(fd, part.c_str(), 0755) == 0)
-      next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      next = ::openat(fd, part.c_str(), kFolderFlags);
     if (next < 0) {
       struct stat st {};
       const bool link = ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);

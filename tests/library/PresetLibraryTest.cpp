@@ -1,11 +1,15 @@
 // The preset library: page paths confined to the root, entries and their order, the tree message of a
-// small fixture folder, and decoded patches written under safe names.
+// small fixture folder, and decoded patches written under safe names, also below a folder the user may
+// enter but not list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -171,6 +175,43 @@ TEST_F(PresetLibrary, DecodedPatchesAreWrittenUnderSafeNamesInsideTheFolder) {
   EXPECT_EQ(json::parse(R"({"operation":"x","status":"ok"})"), vlm::MakeOperationResult("x", "ok", ""));
   EXPECT_EQ(json::parse(R"({"operation":"x","status":"error","message":"m"})"),
             vlm::MakeOperationResult("x", "error", "m"));
+}
+
+// A folder the user owns may lie below one they may pass through but not list (a shared folder of mode
+// 0711, say); the walk to it needs no more than passing through. Root may list anything, so as root the
+// writing runs in a child process as "nobody".
+TEST_F(PresetLibrary, PatchesAreWrittenBelowAFolderThatCannotBeListed) {
+  const fs::path passage = root / "passage";
+  const fs::path folder = passage / "mine";
+  fs::create_directories(folder);
+  const passwd* nobody = ::getpwnam("nobody");
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ASSERT_NE(nobody, nullptr) << "no user 'nobody' to write as";
+    for (fs::path above = root; above != above.root_path(); above = above.parent_path()) {
+      if ((fs::status(above).permissions() & fs::perms::others_exec) == fs::perms::none)
+        GTEST_SKIP() << above << " is closed to other users";
+    }
+    ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  ASSERT_EQ(::chmod(passage.c_str(), 0111), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (asRoot && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+      ::_exit(2);
+    vlm::ImportFolder imports;
+    std::string error, used;
+    if (!imports.Open(folder, folder, vlm::ChosenFolders(), error))
+      ::_exit(3);
+    ::_exit(vlm::WritePatchAsNewFile(imports, "Shared", json{{"kind", "patch"}}, used) ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(passage.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become nobody, 3: not opened, 4: not written";
+  EXPECT_TRUE(fs::exists(folder / "Shared.80p"));
 }
 
 } // namespace
