@@ -71,10 +71,23 @@ TEST(MidiPortIoJack, ABrokenSysExLeavesTheInputListening) {
   ASSERT_TRUE(mks.Active());
   vlm::MidiPortIo port;
   ASSERT_TRUE(port.OpenIn(mks.Output()));
+  // The connection is made at once but carries events from one of the server's next cycles on, which on
+  // a busy machine may come late: a whole message sent until one arrives shows that it does.
+  std::vector<std::uint8_t> bytes;
+  bool connected = false;
+  for (int tick = 0; tick < 250 && !connected; ++tick) {
+    mks.Send({{0xF0, 0x7D, 0x00, 0xF7}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (port.PollIn(bytes))
+      connected = true;
+  }
+  ASSERT_TRUE(connected) << "nothing came through the connection in 5 s";
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  while (port.PollIn(bytes)) {
+  }
   for (const brokensysex::Case& c : brokensysex::Cases()) {
     mks.Send(c.events);
     std::vector<brokensysex::Bytes> got;
-    std::vector<std::uint8_t> bytes;
     for (int tick = 0; tick < 100 && got.size() < c.through.size(); ++tick) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       while (port.PollIn(bytes))
