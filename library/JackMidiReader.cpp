@@ -40,6 +40,10 @@ std::string JackMidiReader::PortName(unsigned index) {
   return names[index];
 }
 
+std::vector<std::string> JackMidiReader::Destinations() {
+  return JackMidiDestinations(mClient);
+}
+
 void JackMidiReader::OpenPort(unsigned index, const std::string& portName) {
   const std::string source = PortName(index);
   if (IsPortOpen())

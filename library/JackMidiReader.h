@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
@@ -29,6 +30,8 @@ public:
   // The server's MIDI sources ("client:port"), in the server's order.
   unsigned PortCount();
   std::string PortName(unsigned index); // throws std::out_of_range for an index beyond the count
+  // The server's MIDI destinations, likewise: a caller that lists both ways needs no second client.
+  std::vector<std::string> Destinations();
   // Registers an input of that name and connects the source at index to it; throws on failure.
   void OpenPort(unsigned index, const std::string& portName);
   void ClosePort();

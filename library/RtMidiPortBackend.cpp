@@ -1,6 +1,6 @@
 // The dedicated port pair's clients on RtMidi, with the one MIDI API of the process; on a JACK server the
-// input is read through JACK itself (see JackMidiReader) and the output's RtMidi client lives only while
-// its port is open.
+// pair lists and reads through one JACK client of its own (see JackMidiReader) and the output's RtMidi
+// client lives only while its port is open.
 #include "library/MidiPortIo.h"
 
 #include <jack/jack.h>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "Keel/Platform/MidiApiChoice.h"
 #include "library/AssembledMessageQueue.h"
-#include "library/JackMidiPorts.h"
 #include "library/JackMidiReader.h"
 
 namespace vlm {
@@ -53,54 +53,50 @@ private:
   std::vector<std::uint8_t> mEvent;
 };
 
-// JACK's events wait in a lock-free byte ring, each as its size and its bytes, until the idle work polls.
-// The reader's client is made at the first listing or open: a processor that never touches the port (a
-// render, a plug-in instance without an MKS-80) keeps off the server, whose every client hears of every
-// other one opening and closing.
-class JackPortIn final : public IMidiPortInClient {
+// The one JACK client of a port pair, made at the pair's first listing or open: it lists both ways and
+// reads the input, whose events wait in a lock-free byte ring (each as its size and its bytes) until the
+// idle work polls. One client, not one per use: libjack can deadlock a process that closes a client while
+// that client is still taking in news of another one coming or going (the news is handled under the
+// library's lock, and the close cancels the thread that holds it), and a pair's second client would
+// bring exactly such news just before the pair closes both. A processor that never touches its ports
+// (a render, a plug-in instance without an MKS-80) makes none.
+class JackPairClient {
 public:
-  JackPortIn() : mRing(jack_ringbuffer_create(kRingBytes)) {}
-  unsigned PortCount() override { return Reader().PortCount(); }
-  std::string PortName(unsigned index) override { return Reader().PortName(index); }
-  void OpenPort(unsigned index, const std::string& portName) override {
-    mMessages.Clear();
-    Reader().OpenPort(index, portName);
+  JackPairClient() : mRing(jack_ringbuffer_create(kRingBytes)) {}
+
+  JackMidiReader& Reader() {
+    if (!mReader)
+      mReader.emplace(kClientName, &JackPairClient::Take, this);
+    return *mReader;
   }
-  void ClosePort() override {
+  bool IsInputOpen() const { return mReader && mReader->IsPortOpen(); }
+  void CloseInput() {
     if (mReader)
       mReader->ClosePort();
   }
-  bool IsPortOpen() override { return mReader && mReader->IsPortOpen(); }
-  void GetMessage(std::vector<std::uint8_t>& bytes) override {
-    while (!mMessages.Pop(bytes)) {
-      // An event counts once its bytes are in, not only its size.
-      std::uint32_t size = 0;
-      const size_t waiting = jack_ringbuffer_read_space(mRing.get());
-      if (waiting < sizeof size)
-        return;
-      jack_ringbuffer_peek(mRing.get(), reinterpret_cast<char*>(&size), sizeof size);
-      if (waiting < sizeof size + size)
-        return;
-      jack_ringbuffer_read_advance(mRing.get(), sizeof size);
-      mEvent.resize(size);
-      jack_ringbuffer_read(mRing.get(), reinterpret_cast<char*>(mEvent.data()), size);
-      mMessages.TakeEvent(mEvent);
-    }
+  // The next whole event of the input into event; false when none is in.
+  bool NextEvent(std::vector<std::uint8_t>& event) {
+    // An event counts once its bytes are in, not only its size.
+    std::uint32_t size = 0;
+    const size_t waiting = jack_ringbuffer_read_space(mRing.get());
+    if (waiting < sizeof size)
+      return false;
+    jack_ringbuffer_peek(mRing.get(), reinterpret_cast<char*>(&size), sizeof size);
+    if (waiting < sizeof size + size)
+      return false;
+    jack_ringbuffer_read_advance(mRing.get(), sizeof size);
+    event.resize(size);
+    jack_ringbuffer_read(mRing.get(), reinterpret_cast<char*>(event.data()), size);
+    return true;
   }
 
 private:
   // Room for the input queue's 100 messages at their longest.
   static constexpr size_t kRingBytes = 100 * 520;
 
-  JackMidiReader& Reader() {
-    if (!mReader)
-      mReader.emplace(kClientName, &JackPortIn::Take, this);
-    return *mReader;
-  }
-
   // JACK's process thread: an event that finds no room is dropped whole.
   static void Take(const std::uint8_t* bytes, size_t size, void* self) {
-    jack_ringbuffer_t* ring = static_cast<JackPortIn*>(self)->mRing.get();
+    jack_ringbuffer_t* ring = static_cast<JackPairClient*>(self)->mRing.get();
     const std::uint32_t size32 = std::uint32_t(size);
     if (jack_ringbuffer_write_space(ring) < sizeof size32 + size)
       return;
@@ -112,9 +108,29 @@ private:
     void operator()(jack_ringbuffer_t* ring) const { jack_ringbuffer_free(ring); }
   };
   std::unique_ptr<jack_ringbuffer_t, RingFree> mRing;
+  std::optional<JackMidiReader> mReader; // last: its client stops before the ring goes
+};
+
+class JackPortIn final : public IMidiPortInClient {
+public:
+  explicit JackPortIn(std::shared_ptr<JackPairClient> client) : mClient(std::move(client)) {}
+  unsigned PortCount() override { return mClient->Reader().PortCount(); }
+  std::string PortName(unsigned index) override { return mClient->Reader().PortName(index); }
+  void OpenPort(unsigned index, const std::string& portName) override {
+    mMessages.Clear();
+    mClient->Reader().OpenPort(index, portName);
+  }
+  void ClosePort() override { mClient->CloseInput(); }
+  bool IsPortOpen() override { return mClient->IsInputOpen(); }
+  void GetMessage(std::vector<std::uint8_t>& bytes) override {
+    while (!mMessages.Pop(bytes) && mClient->NextEvent(mEvent))
+      mMessages.TakeEvent(mEvent);
+  }
+
+private:
+  std::shared_ptr<JackPairClient> mClient;
   AssembledMessageQueue mMessages{keel::MidiWayIn::Mks80Port};
   std::vector<std::uint8_t> mEvent;
-  std::optional<JackMidiReader> mReader; // last: its client stops before the ring goes
 };
 
 class RtMidiPortOut final : public IMidiPortOutClient {
@@ -133,14 +149,15 @@ private:
 
 // On a JACK server RtMidi's output client joins the server's cycles as soon as it exists, and every
 // active client runs in each cycle: with many processors (a host's instances, a render) idle clients
-// alone drag the server into xruns. So ports are listed through a client that never activates, made at
-// the first listing as the input's is, and the RtMidi output exists only while a port is open. Both
+// alone drag the server into xruns. So ports are listed through the pair's client, which joins the
+// cycles only while the input is open, and the RtMidi output exists only while a port is open. Both
 // number the server's ports in its own order.
 class JackPortOut final : public IMidiPortOutClient {
 public:
-  unsigned PortCount() override { return unsigned(JackMidiDestinations(Lister()).size()); }
+  explicit JackPortOut(std::shared_ptr<JackPairClient> client) : mClient(std::move(client)) {}
+  unsigned PortCount() override { return unsigned(mClient->Reader().Destinations().size()); }
   std::string PortName(unsigned index) override {
-    const std::vector<std::string> names = JackMidiDestinations(Lister());
+    const std::vector<std::string> names = mClient->Reader().Destinations();
     if (index >= names.size())
       throw std::out_of_range("JackPortOut: no MIDI destination " + std::to_string(index));
     return names[index];
@@ -164,34 +181,29 @@ public:
   }
 
 private:
-  jack_client_t* Lister() {
-    if (!mLister) {
-      mLister.reset(jack_client_open(kClientName, JackNoStartServer, nullptr));
-      if (!mLister)
-        throw std::runtime_error("JackPortOut: the JACK server is not running");
-    }
-    return mLister.get();
-  }
-
-  struct ClientClose {
-    void operator()(jack_client_t* client) const { jack_client_close(client); }
-  };
-  std::unique_ptr<jack_client_t, ClientClose> mLister;
+  std::shared_ptr<JackPairClient> mClient;
   std::optional<RtMidiOut> mMidi;
 };
 
+// A pair asks for its input, then its output: on JACK both share the client made with the input.
 class RtMidiPortBackend final : public IMidiPortBackend {
 public:
   std::unique_ptr<IMidiPortInClient> CreateInput() override {
-    if (keel::ChosenRtMidiApi() == RtMidi::UNIX_JACK)
-      return std::make_unique<JackPortIn>();
-    return std::make_unique<RtMidiPortIn>();
+    if (keel::ChosenRtMidiApi() != RtMidi::UNIX_JACK)
+      return std::make_unique<RtMidiPortIn>();
+    mJackClient = std::make_shared<JackPairClient>();
+    return std::make_unique<JackPortIn>(mJackClient);
   }
   std::unique_ptr<IMidiPortOutClient> CreateOutput() override {
-    if (keel::ChosenRtMidiApi() == RtMidi::UNIX_JACK)
-      return std::make_unique<JackPortOut>();
-    return std::make_unique<RtMidiPortOut>();
+    if (keel::ChosenRtMidiApi() != RtMidi::UNIX_JACK)
+      return std::make_unique<RtMidiPortOut>();
+    if (!mJackClient)
+      mJackClient = std::make_shared<JackPairClient>();
+    return std::make_unique<JackPortOut>(std::exchange(mJackClient, nullptr));
   }
+
+private:
+  std::shared_ptr<JackPairClient> mJackClient; // from an input to the output asked for next
 };
 
 } // namespace

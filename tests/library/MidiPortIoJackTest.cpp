@@ -111,7 +111,8 @@ int ThreadCount() {
 // Every active JACK client takes part in each of the server's cycles, with a process thread of its own;
 // processors by the dozen (a host's instances, the bank check's renders) with an active client each drag
 // the server into xruns and make every client's start and stop wait on its cycles. So a pair makes its
-// clients only when its ports are first listed or opened, and joins the cycles only while a port is open:
+// one client (listing both ways, reading the input) only when its ports are first listed or opened, and an
+// output's client only while that port is open; a pair joins the cycles only while a port is open, and
 // until then each client holds no more threads than one that never activates.
 TEST(MidiPortIoJack, APortPairJoinsTheServersCyclesOnlyWhileAPortIsOpen) {
   setenv("VELMORA_MIDI_API", "jack", 1);
@@ -137,10 +138,12 @@ TEST(MidiPortIoJack, APortPairJoinsTheServersCyclesOnlyWhileAPortIsOpen) {
   const std::string fromMks = mks.Output();
   const Case cases[] = {
       {"nothing listed or opened", [](vlm::MidiPortIo&) {}, 0, false},
-      {"ports listed", [](vlm::MidiPortIo& io) { io.ListInputs(), io.ListOutputs(); }, 2, false},
+      {"ports listed both ways", [](vlm::MidiPortIo& io) { io.ListInputs(), io.ListOutputs(); }, 1, false},
       {"output opened and closed", [&](vlm::MidiPortIo& io) { io.OpenOut(toMks), io.CloseOut(); }, 1, false},
       {"output open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenOut(toMks)); }, 2, true},
       {"input open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenIn(fromMks)); }, 1, true},
+      {"both open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenIn(fromMks) && io.OpenOut(toMks)); }, 2,
+       true},
   };
   for (const Case& c : cases) {
     const int before = ThreadCount();
