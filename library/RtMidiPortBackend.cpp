@@ -3,7 +3,6 @@
 // client lives only while its port is open.
 #include "library/MidiPortIo.h"
 
-#include <jack/jack.h>
 #include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 

@@ -106,13 +106,15 @@ TEST_F(EditorUnderHandGui, TheWheelStepsSlidersAndKnobsCoarseAndWithShiftFine) {
   const int cutoff = int(vlm::kUpperToneFirst) + int(vlm::kToneVcfCutoff);
   const auto* div = program->processor->GetParam(vlm::kUpperLfoSyncDiv);
   const double divisions = div->GetMax() - div->GetMin();
+  const auto at = [](const char* kind, int index) {
+    return std::string(kind) + "[data-param=\"" + std::to_string(index) + "\"]";
+  };
   const std::vector<Case> cases = {
-      {"the VCF cutoff slider", ".slider[data-param=\"" + std::to_string(cutoff) + "\"] .slider-body", cutoff,
-       0.02, 0.004},
+      {"the VCF cutoff slider", at(".slider", cutoff) + " .slider-body", cutoff, 0.02, 0.004},
       // One decibel, and a tenth of one, of the patch level's 24.
-      {"the patch LEVEL knob", ".knob[data-param=\"168\"]", vlm::kPatchVolume, 1.0 / 24, 0.1 / 24},
+      {"the patch LEVEL knob", at(".knob", vlm::kPatchVolume), vlm::kPatchVolume, 1.0 / 24, 0.1 / 24},
       // One division either way: a select has no finer step.
-      {"the LFO-1 DIV select", ".select[data-param=\"182\"]", vlm::kUpperLfoSyncDiv, 1.0 / divisions,
+      {"the LFO-1 DIV select", at(".select", vlm::kUpperLfoSyncDiv), vlm::kUpperLfoSyncDiv, 1.0 / divisions,
        1.0 / divisions},
   };
   for (const Case& c : cases) {
