@@ -376,6 +376,38 @@ TEST_F(HMXModuleHostTest, ABrokenSysExFromTheHostLeavesTheInstanceListening) {
   }
 }
 
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(HMXModuleHostTest, EachBurstOfBrokenSysExFromTheHostIsOneLogLine) {
+  // Two system-exclusive messages cut off by a note-off, in one block: a burst of two.
+  std::vector<HMX_MIDIPacket> burst;
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<HMX_MIDIPacket> cut = SysExPackets({0xF0, 0x7D, 0x01, 0x02});
+    burst.insert(burst.end(), cut.begin(), cut.end());
+    burst.push_back(Packet({0x80, 60, 0}));
+  }
+  RunMainLoop(std::chrono::milliseconds(1100)); // a burst an earlier case left open ends first
+  const std::string before = ReadFile(LogPath());
+  const auto loggedSince = [&] { return ReadFile(LogPath()).substr(before.size()); };
+  // Bursts more than a second apart, each waited for until its count is in the log.
+  constexpr int kBursts = 3;
+  for (int b = 1; b <= kBursts; ++b) {
+    instance->Render(burst);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Count(loggedSince(), "MIDI in[host]: 2 broken") < b && std::chrono::steady_clock::now() < giveUp)
+      RunMainLoop(std::chrono::milliseconds(50));
+  }
+  RunMainLoop(std::chrono::milliseconds(200));
+  const std::string logged = loggedSince();
+  EXPECT_EQ(Count(logged, "MIDI in[host]: 2 broken"), kBursts) << logged;
+  EXPECT_EQ(Count(logged, "MIDI in["), kBursts) << logged;
+}
+
 TEST_F(HMXModuleHostTest, APacketShorterThanItsMessageReadsItsMissingDataBytesAsZero) {
   // A host's packet is one message: a release cut short still ends the note, and bytes past the
   // packet's length (left there by the host) are not the message's.
