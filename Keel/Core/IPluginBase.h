@@ -24,7 +24,10 @@ public:
   IPluginBase(int nParams, int nPresets);
   ~IPluginBase() override;
 
-  // The plug-in's state; the defaults are SerializeParams and UnserializeParams.
+  // The plug-in's state; the defaults are SerializeParams and UnserializeParams. UnserializeState answers
+  // the position after the last item read (the chunk's size when it read whole), a negative value when the
+  // chunk was cut (what was read stays), or kStateNotRead when nothing of it read and nothing changed.
+  static constexpr int kStateNotRead = -2;
   virtual bool SerializeState(ByteChunk& chunk) const { return SerializeParams(chunk); }
   virtual int UnserializeState(const ByteChunk& chunk, int startPos) {
     return UnserializeParams(chunk, startPos);

@@ -11,13 +11,17 @@ namespace vlm {
 
 namespace {
 
+// A burst ends after a second without another broken message. A stream that never pauses that long is
+// still told, once per kLongestBurst.
 constexpr auto kBurstGap = std::chrono::seconds(1);
+constexpr auto kLongestBurst = std::chrono::seconds(10);
 constexpr std::array<const char*, keel::kMidiWayInCount> kWayNames = {"device", "MKS-80 port", "host"};
 
 struct BurstState {
   uint32_t seen = 0;
   uint32_t atBurstStart = 0;
   bool inBurst = false;
+  std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point last;
 };
 
@@ -30,18 +34,18 @@ void LogBrokenMidiBursts(std::chrono::steady_clock::time_point now) {
     const uint32_t count = keel::BrokenMidiCount(keel::MidiWayIn(way)).load(std::memory_order_relaxed);
     if (count != state.seen) {
       if (!state.inBurst) {
-        GetLogger().Log(
-            "MIDI in[%s]: broken system-exclusive message dropped (a status byte came before its F7, "
-            "or it outgrew %d bytes); what followed was played",
-            kWayNames[size_t(way)], keel::MidiByteAssembler::kMaxSysExBytes);
         state.inBurst = true;
         state.atBurstStart = state.seen;
+        state.started = now;
       }
       state.seen = count;
       state.last = now;
-    } else if (state.inBurst && now - state.last >= kBurstGap) {
-      GetLogger().Log("MIDI in[%s]: %u broken message(s) dropped in that burst", kWayNames[size_t(way)],
-                      count - state.atBurstStart);
+    }
+    if (state.inBurst && (now - state.last >= kBurstGap || now - state.started >= kLongestBurst)) {
+      GetLogger().Log("MIDI in[%s]: %u broken system-exclusive message(s) dropped (a status byte came before "
+                      "its F7, or it outgrew %d bytes); what followed was played",
+                      kWayNames[size_t(way)], state.seen - state.atBurstStart,
+                      keel::MidiByteAssembler::kMaxSysExBytes);
       state.inBurst = false;
     }
   }

@@ -5,8 +5,8 @@
 
 namespace vlm {
 
-// UI thread (each idle tick). The first broken message of a burst is logged at once; when a second has
-// passed without another, the burst's count closes it.
+// UI thread (each idle tick). A burst is told in one line, with its count, once a second has passed
+// without another broken message on its way in.
 void LogBrokenMidiBursts(std::chrono::steady_clock::time_point now);
 
 } // namespace vlm

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace vlm {
@@ -51,6 +52,7 @@ PluginStateRead ReadPluginState(const keel::ByteChunk& chunk, int startPos) {
   for (int k = 0; k < kStateValueCount; ++k) {
     if (Remaining(chunk, p) < 8) {
       read.position = -1;
+      read.cutAt = "value block";
       return read;
     }
     p = chunk.Get(&read.values[static_cast<std::size_t>(k)], p);
@@ -59,31 +61,47 @@ PluginStateRead ReadPluginState(const keel::ByteChunk& chunk, int startPos) {
   read.position = p;
   // A chunk may end before any of the strings: older layouts stopped there. A length that does not fit
   // ends it where it stands, and nothing after it is read.
-  const auto readString = [&chunk, &p, &read](std::optional<std::string>& item) {
-    if (Remaining(chunk, p) < 4)
+  const auto readString = [&chunk, &p, &read](std::optional<std::string>& item, const char* name) {
+    if (const long long left = Remaining(chunk, p); left < 4) {
+      if (left > 0)
+        read.cutAt = name; // part of its length
       return false;
+    }
     std::string text;
     const int next = ReadString(chunk, p, text);
     if (next < 0) {
       read.truncated = true;
       read.position = -1;
+      read.cutAt = name;
       return false;
     }
     item = std::move(text);
     p = read.position = next;
     return true;
   };
-  if (!readString(read.bankState))
+  if (!readString(read.bankState, "bank state"))
     return read;
   read.bankState->resize(std::strlen(read.bankState->c_str())); // the page's text ends at a zero byte
-  if (!readString(read.midiInName))
+  if (!readString(read.midiInName, "MIDI input name"))
     return read;
-  if (!readString(read.midiOutName)) {
+  if (!readString(read.midiOutName, "MIDI output name")) {
     read.position = -1; // an input name without an output name: a cut chunk
+    read.cutAt = "MIDI output name";
     return read;
   }
-  readString(read.extension);
+  readString(read.extension, "extension");
   return read;
+}
+
+std::string UnreadPartOfState(const PluginStateRead& read, const keel::ByteChunk& chunk) {
+  if (read.valueCount < kStateValueCount)
+    return "it ends after " + std::to_string(read.valueCount) + " of " + std::to_string(kStateValueCount) +
+           " values";
+  if (read.cutAt)
+    return std::string("it ends inside the ") + read.cutAt;
+  if (read.position != chunk.Size())
+    return std::to_string(chunk.Size() - read.position) + " bytes after the last item are not the state's";
+  return {};
 }
 
 } // namespace vlm

@@ -48,11 +48,17 @@ struct PluginStateRead {
   int position = -1;
   // A string's length was negative or ran past the end: the chunk ended there.
   bool truncated = false;
+  // The item the chunk ended inside (its length or its bytes cut off), or null.
+  const char* cutAt = nullptr;
 };
 
 // Never reads outside the chunk: a string whose length is negative or runs past the end ends the chunk
 // there (truncated, position -1), and neither it nor anything after it is read. A bank state keeps only the
 // text before its first zero byte.
 PluginStateRead ReadPluginState(const keel::ByteChunk& chunk, int startPos);
+
+// Why a read did not take the chunk whole (cut inside an item, or bytes left after the last one), for the
+// log; empty when it did.
+std::string UnreadPartOfState(const PluginStateRead& read, const keel::ByteChunk& chunk);
 
 } // namespace vlm

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Keel/Core/BoundedJson.h"
+#include "common/Logger.h"
 #include "library/ParamKeyTable.h"
 #include "processor/Velmora.h"
 #include "processor/editor/BankStateText.h"
@@ -135,6 +136,13 @@ int Velmora::UnserializeState(const keel::ByteChunk& chunk, int startPos) {
     return position;
   };
   const PluginStateRead read = ReadPluginState(chunk, startPos);
+  if (read.valueCount == 0) {
+    GetLogger().Log("State chunk of %d bytes holds not one whole value: nothing restored", chunk.Size());
+    return kStateNotRead;
+  }
+  if (const std::string unread = UnreadPartOfState(read, chunk); !unread.empty())
+    GetLogger().Log("State chunk of %d bytes did not read whole (%s): what came before was restored",
+                    chunk.Size(), unread.c_str());
   for (int k = 0; k < read.valueCount; ++k) {
     keel::IParam* param = GetParam(StateValueParam(k));
     param->Set(param->Constrain(read.values[static_cast<std::size_t>(k)]));

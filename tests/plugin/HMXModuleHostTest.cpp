@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -210,6 +211,84 @@ TEST_F(HMXModuleHostTest, StateChangedBetweenSizeAndFillStaysInTheSizedRecord) {
   EXPECT_EQ(other->SaveState(error), saved);
 }
 
+// Every framework parameter's normalized value as the host reads it, by index.
+std::vector<double> HostValues(HostInstance& instance) {
+  std::vector<double> values;
+  for (int id = 1; id <= 378; ++id) {
+    double value = -1.0;
+    instance.Effect()->ParamNormalized(std::to_string(id).c_str(), &value);
+    values.push_back(value);
+  }
+  return values;
+}
+
+int ChangeCount(HostInstance& instance) {
+  int32_t count = 0;
+  instance.Effect()->ChangeCount(&count);
+  return count;
+}
+
+TEST_F(HMXModuleHostTest, AStateChunkThatDoesNotReadWholeIsAFailureThatKeepsWhatWasRead) {
+  // A source sound far from the defaults: each parameter at the end of its range away from its value.
+  for (int id = 1; id <= 378; ++id) {
+    const std::string text = std::to_string(id);
+    double value = 0.0;
+    instance->Effect()->ParamNormalized(text.c_str(), &value);
+    instance->Effect()->UpdateParamFromHost(text.c_str(), value < 0.5 ? 1.0 : 0.0, 0);
+  }
+  const std::vector<double> source = HostValues(*instance);
+  std::string error;
+  const std::vector<uint8_t> saved = instance->SaveState(error);
+  ASSERT_FALSE(saved.empty()) << error;
+  const int whole = reinterpret_cast<const PlugInChunk*>(saved.data())->mSize;
+  constexpr int kValueBytes = 8, kBlockValues = 362, kBankLengthAt = kBlockValues * kValueBytes;
+  ASSERT_GT(whole, kBankLengthAt + 4);
+
+  struct Case {
+    const char* what;
+    int size;                // data bytes the host hands over
+    int32_t bankLength = -1; // written over the bank text's length when not -1
+  };
+  const Case cases[] = {
+      {"empty", 0},
+      {"cut inside the first value", 5},
+      {"cut to 40%", whole * 4 / 10},
+      {"one byte short", whole - 1},
+      {"a bank text longer than the chunk", whole, 0x7FFFFFF0},
+  };
+  for (const Case& c : cases) {
+    auto target = loaded.NewInstance();
+    ASSERT_NE(target, nullptr);
+    const std::vector<double> before = HostValues(*target);
+    const int changesBefore = ChangeCount(*target);
+    std::vector<uint8_t> record(saved.begin(),
+                                saved.begin() + std::ptrdiff_t(PlugInChunk::kDataOffset + c.size));
+    auto* chunk = reinterpret_cast<PlugInChunk*>(record.data());
+    chunk->mSize = c.size;
+    if (c.bankLength != -1)
+      std::memcpy(chunk->Data() + kBankLengthAt, &c.bankLength, 4);
+    const std::string logBefore = ReadFile(LogPath());
+
+    EXPECT_EQ(target->Effect()->SetChunk(chunk->mChunkID, chunk), HMX_ERROR_MALFORMED_CHUNK) << c.what;
+    const std::string logged = ReadFile(LogPath()).substr(logBefore.size());
+    EXPECT_NE(logged.find("State chunk of " + std::to_string(c.size) + " bytes"), std::string::npos)
+        << c.what << ": " << logged;
+
+    // Values read before the cut are the source's; the rest keep the target's. A chunk that holds
+    // not even one value changes nothing.
+    const int read = std::min(c.size / kValueBytes, kBlockValues);
+    const std::vector<double> after = HostValues(*target);
+    for (int k = 0; k < kBlockValues; ++k) {
+      const size_t index = size_t(k < 181 ? k : k + 8);
+      EXPECT_NEAR(after[index], k < read ? source[index] : before[index], 1e-9)
+          << c.what << ": parameter " << index;
+    }
+    if (read == 0) {
+      EXPECT_EQ(ChangeCount(*target), changesBefore) << c.what;
+    }
+  }
+}
+
 TEST_F(HMXModuleHostTest, CompareActiveChunkFindsTheStateItJustSaved) {
   std::string error;
   std::vector<uint8_t> saved = instance->SaveState(error);
@@ -295,6 +374,38 @@ TEST_F(HMXModuleHostTest, ABrokenSysExFromTheHostLeavesTheInstanceListening) {
       }
     }
   }
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(HMXModuleHostTest, EachBurstOfBrokenSysExFromTheHostIsOneLogLine) {
+  // Two system-exclusive messages cut off by a note-off, in one block: a burst of two.
+  std::vector<HMX_MIDIPacket> burst;
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<HMX_MIDIPacket> cut = SysExPackets({0xF0, 0x7D, 0x01, 0x02});
+    burst.insert(burst.end(), cut.begin(), cut.end());
+    burst.push_back(Packet({0x80, 60, 0}));
+  }
+  RunMainLoop(std::chrono::milliseconds(1100)); // a burst an earlier case left open ends first
+  const std::string before = ReadFile(LogPath());
+  const auto loggedSince = [&] { return ReadFile(LogPath()).substr(before.size()); };
+  // Bursts more than a second apart, each waited for until its count is in the log.
+  constexpr int kBursts = 3;
+  for (int b = 1; b <= kBursts; ++b) {
+    instance->Render(burst);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Count(loggedSince(), "MIDI in[host]: 2 broken") < b && std::chrono::steady_clock::now() < giveUp)
+      RunMainLoop(std::chrono::milliseconds(50));
+  }
+  RunMainLoop(std::chrono::milliseconds(200));
+  const std::string logged = loggedSince();
+  EXPECT_EQ(Count(logged, "MIDI in[host]: 2 broken"), kBursts) << logged;
+  EXPECT_EQ(Count(logged, "MIDI in["), kBursts) << logged;
 }
 
 TEST_F(HMXModuleHostTest, APacketShorterThanItsMessageReadsItsMissingDataBytesAsZero) {

@@ -220,12 +220,15 @@ HMX_Result IKeelHMX::SetChunk(uint32_t chunkID, const PlugInChunk* chunk) {
         return HMX_ERROR_NULL_OBJECT;
       std::memcpy(state.GetData(), chunk->Data(), size_t(chunk->mSize));
     }
-    UnserializeState(state, 0); // a failed restore keeps what was read
+    const int read = UnserializeState(state, 0);
+    if (read == kStateNotRead)
+      return HMX_ERROR_MALFORMED_CHUNK; // nothing changed
     for (int i = 0; i < NParams(); ++i)
       SetParamNormalized(ParamID(i), GetParam(i)->GetNormalized());
     OnRestoreState();
     IncrementChangeCount();
-    return HMX_SUCCESS;
+    // A chunk that did not read whole keeps what was read, and the host is told.
+    return read == state.Size() ? HMX_SUCCESS : HMX_ERROR_MALFORMED_CHUNK;
   });
 }
 

@@ -1,4 +1,4 @@
-// Broken MIDI messages reach the log once per burst: the first at once, the burst's count when it ends.
+// Broken MIDI messages reach the log once per burst: one line with the burst's count once it has ended.
 #include "processor/midi/BrokenMidiLog.h"
 
 #include "Keel/Core/MidiByteAssembler.h"
@@ -28,18 +28,33 @@ TEST(BrokenMidiLogTest, EachBurstIsLoggedOnceWhateverItsLength) {
     now += 20ms;
     vlm::LogBrokenMidiBursts(now);
   }
-  EXPECT_EQ(1, linesSince("MIDI in[MKS-80 port]: broken system-exclusive message dropped"));
-  EXPECT_EQ(0, linesSince("in that burst"));
+  EXPECT_EQ(0, linesSince("MIDI in[")) << "the burst goes on";
   now += 1s;
   vlm::LogBrokenMidiBursts(now);
-  EXPECT_EQ(1, linesSince("MIDI in[MKS-80 port]: 300 broken message(s) dropped in that burst"));
+  EXPECT_EQ(1, linesSince("MIDI in[MKS-80 port]: 300 broken system-exclusive message(s) dropped"));
   // A later one is a burst of its own.
   broken.fetch_add(2);
   vlm::LogBrokenMidiBursts(now += 20ms);
   vlm::LogBrokenMidiBursts(now += 2s);
-  EXPECT_EQ(2, linesSince("MIDI in[MKS-80 port]: broken system-exclusive message dropped"));
-  EXPECT_EQ(1, linesSince("MIDI in[MKS-80 port]: 2 broken message(s) dropped in that burst"));
-  EXPECT_EQ(0, linesSince("MIDI in[device]")) << "the other ways in had nothing broken";
+  EXPECT_EQ(1, linesSince("MIDI in[MKS-80 port]: 2 broken system-exclusive message(s) dropped"));
+  EXPECT_EQ(2, linesSince("MIDI in[")) << "one line per burst, none for the other ways in";
+}
+
+TEST(BrokenMidiLogTest, AStreamThatNeverPausesIsStillTold) {
+  std::atomic<uint32_t>& broken = keel::BrokenMidiCount(keel::MidiWayIn::Device);
+  auto now = std::chrono::steady_clock::time_point() + 2h;
+  vlm::LogBrokenMidiBursts(now);
+  vlm::LogBrokenMidiBursts(now += 2s);
+  const std::string before = settingstest::LogText();
+  // One broken message every half second for 25 seconds.
+  for (int tick = 0; tick < 25 * 50; ++tick) {
+    if (tick % 25 == 0)
+      broken.fetch_add(1);
+    vlm::LogBrokenMidiBursts(now += 20ms);
+  }
+  // A line every ten seconds, each with the messages since the last.
+  EXPECT_EQ(2,
+            settingstest::Count(settingstest::LogText().substr(before.size()), "MIDI in[device]: 21 broken"));
 }
 
 } // namespace

@@ -207,7 +207,7 @@ TEST_F(State, ChunksCutAnywhereOrWithHostileLengthsNeverReadPastTheirEnd) {
     const int at = p().UnserializeState(Chunk(full.substr(0, size)), 0);
     EXPECT_LE(at, static_cast<int>(size)) << size;
     if (size < 2896) {
-      EXPECT_EQ(-1, at) << size;
+      EXPECT_EQ(size < 8 ? keel::IPluginBase::kStateNotRead : -1, at) << size;
     }
   }
   const std::string values = full.substr(0, 2896);
@@ -221,8 +221,8 @@ TEST_F(State, ChunksCutAnywhereOrWithHostileLengthsNeverReadPastTheirEnd) {
       EXPECT_LE(at, c.Size()) << length;
     }
   }
-  EXPECT_EQ(-1, p().UnserializeState(Chunk(full), INT_MAX));
-  EXPECT_EQ(-1, p().UnserializeState(Chunk(full), -5));
+  EXPECT_EQ(keel::IPluginBase::kStateNotRead, p().UnserializeState(Chunk(full), INT_MAX));
+  EXPECT_EQ(keel::IPluginBase::kStateNotRead, p().UnserializeState(Chunk(full), -5));
 }
 
 // A length that does not fit ends the chunk where it stands: what came before stays, nothing after it is

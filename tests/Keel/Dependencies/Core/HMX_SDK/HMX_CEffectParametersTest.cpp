@@ -293,7 +293,7 @@ TEST_F(EffectParametersTest, HostileChunksChangeNothing) {
     std::vector<uint8_t>* buffer;
     HMX_Result expected;
   };
-  for (const Case& c : {Case{"wrong types, NaN, short value", &typed, HMX_SUCCESS},
+  for (const Case& c : {Case{"wrong types, NaN, short value", &typed, HMX_ERROR_MALFORMED_CHUNK},
                         Case{"no chunk marker", &unmarked, HMX_ERROR_MALFORMED_CHUNK},
                         Case{"negative size", &negative, HMX_ERROR_MALFORMED_CHUNK}}) {
     EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, AsChunk(*c.buffer)), c.expected)
@@ -303,6 +303,37 @@ TEST_F(EffectParametersTest, HostileChunksChangeNothing) {
     EXPECT_DOUBLE_EQ(Normalized("3"), 0.0) << c.what;
   }
   EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, nullptr), HMX_ERROR_NULL_ARGUMENT);
+}
+
+TEST_F(EffectParametersTest, AControlsChunkCutShortKeepsWhatWasReadAndAnswersAFailure) {
+  for (const char* id : {"1", "2", "3"})
+    effect->UpdateParamFromHost(id, 1.0, 0);
+  std::vector<uint8_t> saved = SavedChunk();
+  const int32_t whole = AsChunk(saved)->mSize;
+  // The data part: the marker (4 bytes), then "1" (12 bytes), "2" (12), "3" (8) and the preview switch.
+  struct Case {
+    const char* what;
+    int32_t size;
+    HMX_Result expected;
+    int read; // of parameters "1", "2", "3"
+  };
+  for (const Case& c : {Case{"empty", 0, HMX_ERROR_MALFORMED_CHUNK, 0},
+                        Case{"cut inside the marker", 2, HMX_ERROR_MALFORMED_CHUNK, 0},
+                        Case{"cut inside the second entry", 14, HMX_ERROR_MALFORMED_CHUNK, 1},
+                        Case{"one byte short", whole - 1, HMX_ERROR_MALFORMED_CHUNK, 3},
+                        Case{"whole", whole, HMX_SUCCESS, 3}}) {
+    for (const char* id : {"1", "2", "3"})
+      effect->UpdateParamFromHost(id, 0.0, 0);
+    services.traces.clear();
+    std::vector<uint8_t> cut = saved;
+    AsChunk(cut)->mSize = c.size;
+    EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, AsChunk(cut)), c.expected) << c.what;
+    EXPECT_DOUBLE_EQ(Normalized("1"), c.read >= 1 ? 1.0 : 0.0) << c.what;
+    EXPECT_DOUBLE_EQ(Normalized("2"), c.read >= 2 ? 1.0 : 0.0) << c.what;
+    EXPECT_DOUBLE_EQ(Normalized("3"), c.read >= 3 ? 1.0 : 0.0) << c.what;
+    EXPECT_EQ(services.traces.size(), c.expected == HMX_SUCCESS ? 0u : 1u)
+        << c.what << ": the reason is traced";
+  }
 }
 
 TEST_F(EffectParametersTest, PreviewNotificationSetsThePreviewSwitchAndOthersAreIgnored) {

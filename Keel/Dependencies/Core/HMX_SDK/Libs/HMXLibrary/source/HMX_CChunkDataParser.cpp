@@ -143,20 +143,20 @@ HMX_Result HMX_CChunkDataParser::GetChunkData(PlugInChunk& chunk) const {
   return kErrorChunkData;
 }
 
-void HMX_CChunkDataParser::LoadChunk(const PlugInChunk& chunk) {
+bool HMX_CChunkDataParser::LoadChunk(const PlugInChunk& chunk) {
   Clear();
   mVersion = chunk.mVersion;
   const int64_t n = chunk.mSize;
   const uint8_t* data = chunk.Data();
-  if (n <= int64_t(sizeof kMarker) || std::memcmp(data, kMarker, sizeof kMarker) != 0)
-    return;
+  if (n < int64_t(sizeof kMarker) || std::memcmp(data, kMarker, sizeof kMarker) != 0)
+    return false;
   int64_t position = sizeof kMarker;
   while (position < n) {
     const int64_t keyWindow = std::min<int64_t>(n - position, kMaxKeyBytes);
     const auto* keyStart = reinterpret_cast<const char*>(data + position);
     const void* nul = std::memchr(keyStart, 0, size_t(keyWindow));
     if (!nul)
-      return; // a key without its NUL inside the data or within 255 bytes
+      return false; // a key without its NUL inside the data or within 255 bytes
     const size_t keyLength = size_t(static_cast<const char*>(nul) - keyStart);
     ChunkEntry entry;
     entry.name = keyLength > 2 ? std::string(keyStart + 2, keyLength - 2).c_str() : "";
@@ -166,7 +166,7 @@ void HMX_CChunkDataParser::LoadChunk(const PlugInChunk& chunk) {
     switch (keyLength ? keyStart[0] : '\0') {
     case 'd': {
       if (!need(8))
-        return;
+        return false;
       const uint64_t bits = ReadBigEndian(data + position, 8);
       std::memcpy(&entry.real, &bits, sizeof bits);
       entry.type = kTypeDouble;
@@ -176,7 +176,7 @@ void HMX_CChunkDataParser::LoadChunk(const PlugInChunk& chunk) {
     case 'f':
     case 'l':
       if (!need(4))
-        return;
+        return false;
       entry.type = keyStart[0] == 'f' ? kTypeFloat : kTypeInt32;
       entry.integer = keyStart[0] == 'f' ? int64_t(ReadBigEndian(data + position, 4))
                                          : int64_t(int32_t(uint32_t(ReadBigEndian(data + position, 4))));
@@ -184,18 +184,18 @@ void HMX_CChunkDataParser::LoadChunk(const PlugInChunk& chunk) {
       break;
     case 's':
       if (!need(2))
-        return;
+        return false;
       entry.type = kTypeInt16;
       entry.integer = int16_t(uint16_t(ReadBigEndian(data + position, 2)));
       position += 4;
       break;
     case 'r': {
       if (!need(1))
-        return; // no room for even the string's NUL
+        return false; // no room for even the string's NUL
       const auto* text = reinterpret_cast<const char*>(data + position);
       const void* end = std::memchr(text, 0, size_t(n - position));
       if (!end)
-        return; // a string that runs past the data
+        return false; // a string that runs past the data
       const size_t length = size_t(static_cast<const char*>(end) - text);
       entry.type = kTypeString;
       entry.text = std::string(text, length).c_str();
@@ -208,6 +208,7 @@ void HMX_CChunkDataParser::LoadChunk(const PlugInChunk& chunk) {
     }
     mEntries.push_back(std::move(entry));
   }
+  return true;
 }
 
 int32_t HMX_CChunkDataParser::FindEntry(const char* name) {

@@ -43,8 +43,8 @@ public:
   // field; 0, or kErrorChunkData (traced) on failure.
   HMX_Result GetChunkData(PlugInChunk& chunk) const;
   // Replaces the entries with those of the chunk's data part (mSize bytes) and takes its version.
-  // Malformed data ends the reading: entries read before it stay.
-  void LoadChunk(const PlugInChunk& chunk);
+  // Malformed data ends the reading: entries read before it stay. True when the whole data part read.
+  bool LoadChunk(const PlugInChunk& chunk);
 
   // Index of the entry with exactly that name, or -1; searches on from the last hit, then wraps.
   int32_t FindEntry(const char* name);

@@ -419,9 +419,15 @@ HMX_Result HMX_CEffectParameters::SetChunk(uint32_t chunkID, const PlugInChunk* 
     return HMX_ERROR_NULL_ARGUMENT;
   return HMX::GuardedCall("HMX_CEffectParameters::SetChunk", [&]() -> HMX_Result {
     // Data that does not even start like a controls chunk changes nothing and is reported.
-    if (!HasControlsData(*chunk))
+    if (!HasControlsData(*chunk)) {
+      HMX::HostTrace(
+          HMX::kTracePriorityException,
+          "HMX_CEffectParameters::SetChunk - %d data bytes without the chunk marker: nothing restored",
+          int(chunk->mSize));
       return HMX_ERROR_MALFORMED_CHUNK;
-    mChunkParser.LoadChunk(*chunk);
+    }
+    // A chunk cut short still restores the values read before the cut; the host is told it was cut.
+    const bool whole = mChunkParser.LoadChunk(*chunk);
     int32_t count = 0;
     if (const HMX_Result counted = ParamCount(&count); counted != HMX_SUCCESS) {
       HMX::HostTrace(HMX::kTracePriorityParamCount,
@@ -456,7 +462,13 @@ HMX_Result HMX_CEffectParameters::SetChunk(uint32_t chunkID, const PlugInChunk* 
           parameter->WriteText(text);
       }
     }
-    return HMX_SUCCESS;
+    if (whole)
+      return HMX_SUCCESS;
+    HMX::HostTrace(HMX::kTracePriorityException,
+                   "HMX_CEffectParameters::SetChunk - the %d data bytes end inside an entry; the %d entries "
+                   "before it were read",
+                   int(chunk->mSize), int(mChunkParser.Entries().size()));
+    return HMX_ERROR_MALFORMED_CHUNK;
   });
 }
 
