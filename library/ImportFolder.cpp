@@ -62,8 +62,8 @@ bool ImportFolder::Open(const fs::path& folder, const fs::path& libraryRoot, con
 }
 
 bool ImportFolder::CreateFile(const std::string& stem, const std::string& extension, const std::string& bytes,
-                              std::string& usedName) {
-  return mFolder.CreateNewFile(stem, extension, bytes, usedName);
+                              std::string& usedName, std::string& reason) {
+  return mFolder.CreateNewFile(stem, extension, bytes, usedName, reason);
 }
 
 } // namespace vlm

@@ -19,10 +19,11 @@ public:
   bool Open(const std::filesystem::path& folder, const std::filesystem::path& libraryRoot,
             const ChosenFolders& chosen, std::string& error);
   // Creates "<stem><extension>", or "<stem> (2)<extension>" and so on when an entry of that name exists (a
-  // file, a folder or a link, also one that leads nowhere), with the bytes; nothing is ever replaced.
-  // usedName gets the file name. False when no file could be written.
+  // file, a folder or a link, also one that leads nowhere), with the bytes; nothing is ever replaced, and
+  // the numbers of a name go on from the last one this import used. usedName gets the file name. False
+  // when no file could be written, with the system's reason; nothing is left of that file.
   bool CreateFile(const std::string& stem, const std::string& extension, const std::string& bytes,
-                  std::string& usedName);
+                  std::string& usedName, std::string& reason);
 
 private:
   keel::LinkFreeFolder mFolder;

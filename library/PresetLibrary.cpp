@@ -182,9 +182,13 @@ std::string SanitizePatchName(const std::string& name) {
 }
 
 bool WritePatchAsNewFile(ImportFolder& folder, const std::string& name, const nlohmann::json& document,
-                         std::string& usedName) {
+                         std::string& usedName, std::string& reason) {
   const std::string safe = SanitizePatchName(name);
-  return !safe.empty() && folder.CreateFile(safe, ".80p", JsonFileText(document), usedName);
+  if (safe.empty()) {
+    reason = "No characters a file name may hold";
+    return false;
+  }
+  return folder.CreateFile(safe, ".80p", JsonFileText(document), usedName, reason);
 }
 
 } // namespace vlm

@@ -52,8 +52,9 @@ nlohmann::json BuildPresetTreeMessage(const std::filesystem::path& root);
 // The name without / \ | " * : < > ? and NUL; nothing else changes.
 std::string SanitizePatchName(const std::string& name);
 // Writes <sanitized name>.80p into the folder as a new file, under "<name> (2).80p" and so on when the name
-// is taken (ImportFolder::CreateFile); usedName gets the file name. False for an empty sanitized name.
+// is taken (ImportFolder::CreateFile); usedName gets the file name. False, with the reason, for an empty
+// sanitized name or a file that could not be written.
 bool WritePatchAsNewFile(ImportFolder& folder, const std::string& name, const nlohmann::json& document,
-                         std::string& usedName);
+                         std::string& usedName, std::string& reason);
 
 } // namespace vlm

@@ -2,6 +2,7 @@
 #include "Keel/Platform/LinkFreeFolder.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +16,6 @@ namespace keel {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Far more copies of one name than a caller makes; past it the name counts as unusable.
-constexpr int kMaxNameNumber = 9999;
 
 using Walk = LinkFreeFolder::OpenResult;
 
@@ -80,23 +78,30 @@ LinkFreeFolder::OpenResult LinkFreeFolder::Open(const fs::path& base, const fs::
   if (mFd >= 0)
     ::close(mFd);
   mFd = fd;
+  mLastNumber.clear();
   return result;
 }
 
 bool LinkFreeFolder::CreateNewFile(const std::string& stem, const std::string& extension,
-                                   const std::string& bytes, std::string& usedName) {
-  if (mFd < 0)
+                                   const std::string& bytes, std::string& usedName, std::string& reason) {
+  if (mFd < 0) {
+    reason = std::strerror(EBADF);
     return false;
+  }
   // An unnamed file gets its name only once it is whole, and linking it never replaces an entry; without
   // unnamed files (or without /proc to link one by) each name is created exclusively instead.
   int unnamed = ::openat(mFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
   if (unnamed >= 0 && !(WriteAll(unnamed, bytes.data(), bytes.size()) && ::fsync(unnamed) == 0)) {
+    reason = std::strerror(errno);
     ::close(unnamed);
     return false;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+  std::uint64_t& lastNumber = mLastNumber[stem + '\0' + extension];
+  int error = 0;
   bool written = false;
-  for (int number = 1; number <= kMaxNameNumber && !written; ++number) {
+  // Each number gives a different name, so a free one is always found unless the folder refuses.
+  for (std::uint64_t number = lastNumber + 1; !written && error == 0; ++number) {
     // A long stem is cut (never inside a UTF-8 character) so that its number and extension still fit.
     const std::string tail = (number == 1 ? "" : " (" + std::to_string(number) + ")") + extension;
     const std::size_t room = kLongestFileName > tail.size() ? kLongestFileName - tail.size() : 0;
@@ -108,29 +113,33 @@ bool LinkFreeFolder::CreateNewFile(const std::string& stem, const std::string& e
         ::close(unnamed);
         unnamed = -1;
         --number; // the same name again, created exclusively
-        continue;
       } else if (errno != EEXIST) {
-        break;
+        error = errno;
       }
     } else {
       const int fd = ::openat(mFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd < 0) {
-        if (errno == EEXIST)
-          continue;
-        break;
+        if (errno != EEXIST)
+          error = errno;
+        continue;
       }
-      const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-      if (::close(fd) != 0 || !ok) {
-        ::unlinkat(mFd, name.c_str(), 0);
-        break;
-      }
-      written = true;
+      if (!(WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0))
+        error = errno;
+      if (::close(fd) != 0 && error == 0)
+        error = errno;
+      if (error != 0)
+        ::unlinkat(mFd, name.c_str(), 0); // cut short: not a file to keep
+      written = error == 0;
     }
-    if (written)
+    if (written) {
       usedName = name;
+      lastNumber = number;
+    }
   }
   if (unnamed >= 0)
     ::close(unnamed);
+  if (!written)
+    reason = std::strerror(error);
   return written;
 }
 

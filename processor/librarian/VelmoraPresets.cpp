@@ -242,8 +242,46 @@ void ImportMksDump(Action& a) {
   a.Answer(result);
 }
 
+// A patch an import could not write: its place in the import (from 1), the page's name and the reason.
+struct NotWrittenPatch {
+  std::size_t patch;
+  std::string name;
+  std::string reason;
+};
+
+// Patches named in the page's message for each reason; the answer's "notWritten" lists them all.
+constexpr std::size_t kNamedPerReason = 10;
+
+// "Wrote 6 of 40 patches to <folder>; 34 not written (<reason>): #7 "P7", #8 "P8", ... and 24 more".
+std::string NotWrittenMessage(std::size_t written, std::size_t total, const std::string& folder,
+                              const std::vector<NotWrittenPatch>& notWritten) {
+  std::vector<std::string> reasons; // in the order they first happened
+  for (const NotWrittenPatch& p : notWritten) {
+    if (std::find(reasons.begin(), reasons.end(), p.reason) == reasons.end())
+      reasons.push_back(p.reason);
+  }
+  std::string message =
+      "Wrote " + std::to_string(written) + " of " + std::to_string(total) + " patches to " + folder;
+  for (const std::string& reason : reasons) {
+    std::size_t count = 0;
+    std::string named;
+    for (const NotWrittenPatch& p : notWritten) {
+      if (p.reason != reason || ++count > kNamedPerReason)
+        continue;
+      named += (named.empty() ? "#" : ", #") + std::to_string(p.patch);
+      if (!p.name.empty())
+        named += " \"" + p.name + "\"";
+    }
+    message += "; " + std::to_string(count) + " not written (" + reason + "): " + named;
+    if (count > kNamedPerReason)
+      message += " and " + std::to_string(count - kNamedPerReason) + " more";
+  }
+  return message;
+}
+
 // The page names the folder itself: it must be the library or a folder the user chose in this run, and
-// every patch becomes a new file there.
+// every patch becomes a new file there. A patch that could not be written is named in an error answer with
+// the system's reason; the ones written stay.
 void BulkImportComplete(Action& a) {
   const std::string folder = GetStringMember(a.request, "patchFolderPath", "");
   if (folder.empty()) {
@@ -257,25 +295,43 @@ void BulkImportComplete(Action& a) {
     a.AnswerError(error);
     return;
   }
+  static const json kNoPatches = json::array();
   const auto it = a.request.find("patches");
+  const json& patches = it != a.request.end() && it->is_array() ? *it : kNoPatches;
   json fileNames = json::array();
   json renamedFiles = json::array(); // a file of the patch's own name was there and is kept
-  if (it != a.request.end() && it->is_array()) {
-    for (const json& element : *it) {
-      const std::string name = GetStringMember(element, "name", "");
-      std::string used;
-      if (!WritePatchAsNewFile(destination, name, GetObjectMember(element, "document"), used))
-        continue;
-      if (used != SanitizePatchName(name) + ".80p")
-        renamedFiles.push_back(used);
-      fileNames.push_back(std::move(used));
+  std::vector<NotWrittenPatch> notWritten;
+  for (std::size_t i = 0; i < patches.size(); ++i) {
+    const std::string name = GetStringMember(patches[i], "name", "");
+    // A name with nothing a file name may hold gives way to the patch's place in the import.
+    std::string stem = SanitizePatchName(name);
+    if (stem.empty())
+      stem = "Patch " + std::to_string(i + 1);
+    std::string used, reason;
+    if (!WritePatchAsNewFile(destination, stem, GetObjectMember(patches[i], "document"), used, reason)) {
+      notWritten.push_back({i + 1, name, std::move(reason)});
+      continue;
     }
+    if (used != stem + ".80p")
+      renamedFiles.push_back(used);
+    fileNames.push_back(std::move(used));
   }
   json result = a.Ok();
+  if (!notWritten.empty()) {
+    const std::string message = NotWrittenMessage(fileNames.size(), patches.size(), folder, notWritten);
+    GetLogger().Log("bulkImportComplete: %s", message.c_str());
+    result = MakeOperationResult(a.operation, kError, message);
+  }
   result["patchesWritten"] = fileNames.size();
   result["patchDir"] = folder;
   result["fileNames"] = std::move(fileNames);
   result["renamedFiles"] = std::move(renamedFiles);
+  if (!notWritten.empty()) {
+    json list = json::array();
+    for (const NotWrittenPatch& p : notWritten)
+      list.push_back({{"patch", p.patch}, {"name", p.name}, {"reason", p.reason}});
+    result["notWritten"] = std::move(list);
+  }
   a.Answer(result);
   SendPresetLibrary(a.processor);
 }

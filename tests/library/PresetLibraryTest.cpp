@@ -154,14 +154,14 @@ TEST_F(PresetLibrary, DecodedPatchesAreWrittenUnderSafeNamesInsideTheFolder) {
   vlm::ImportFolder folder;
   std::string error;
   ASSERT_TRUE(folder.Open(root, root, vlm::ChosenFolders(), error)) << error;
-  std::string used;
-  EXPECT_TRUE(vlm::WritePatchAsNewFile(folder, "A/B:C?", document, used));
+  std::string used, reason;
+  EXPECT_TRUE(vlm::WritePatchAsNewFile(folder, "A/B:C?", document, used, reason));
   EXPECT_EQ("ABC.80p", used);
-  EXPECT_FALSE(vlm::WritePatchAsNewFile(folder, "??", document, used));
-  EXPECT_TRUE(vlm::WritePatchAsNewFile(folder, "../../x", document, used));
+  EXPECT_FALSE(vlm::WritePatchAsNewFile(folder, "??", document, used, reason));
+  EXPECT_TRUE(vlm::WritePatchAsNewFile(folder, "../../x", document, used, reason));
   EXPECT_EQ("....x.80p", used);
   EXPECT_TRUE(fs::exists(root / "....x.80p"));
-  EXPECT_TRUE(vlm::WritePatchAsNewFile(folder, "ABC", json::object(), used)); // never replaces
+  EXPECT_TRUE(vlm::WritePatchAsNewFile(folder, "ABC", json::object(), used, reason)); // never replaces
   EXPECT_EQ("ABC (2).80p", used);
   json back;
   ASSERT_TRUE(vlm::ReadJsonFile(root / "ABC (2).80p", back, error));
@@ -204,7 +204,7 @@ TEST_F(PresetLibrary, PatchesAreWrittenBelowAFolderThatCannotBeListed) {
     std::string error, used;
     if (!imports.Open(folder, folder, vlm::ChosenFolders(), error))
       ::_exit(3);
-    ::_exit(vlm::WritePatchAsNewFile(imports, "Shared", json{{"kind", "patch"}}, used) ? 0 : 4);
+    ::_exit(vlm::WritePatchAsNewFile(imports, "Shared", json{{"kind", "patch"}}, used, error) ? 0 : 4);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

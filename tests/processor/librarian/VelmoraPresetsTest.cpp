@@ -2,10 +2,14 @@
 // parameter path, loads that fail changing nothing, and page paths and names that never leave the library.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/mount.h>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +36,32 @@ std::vector<double> AllNormalized(Velmora& p) {
     values.push_back(p.GetParam(i)->GetNormalized());
   return values;
 }
+
+// A small tmpfs of its own at a folder, unmounted when the test ends however it ends. Mounting needs root
+// (or a mount namespace); where it is refused the test that asks is skipped.
+class ScratchMount {
+public:
+  ScratchMount(const fs::path& at, unsigned long flags) : mAt(at) {
+    fs::create_directories(at);
+    mMounted = ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | flags, "size=64k,mode=0755") == 0;
+    mError = mMounted ? "" : std::strerror(errno);
+  }
+  ~ScratchMount() {
+    if (mMounted)
+      ::umount2(mAt.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    fs::remove_all(mAt, ignored);
+  }
+  ScratchMount(const ScratchMount&) = delete;
+  ScratchMount& operator=(const ScratchMount&) = delete;
+  bool Mounted() const { return mMounted; }
+  const std::string& Error() const { return mError; }
+
+private:
+  fs::path mAt;
+  bool mMounted = false;
+  std::string mError;
+};
 
 class VelmoraPresets : public ::testing::Test {
 protected:
@@ -297,21 +327,24 @@ TEST_F(VelmoraPresets, DecodedPatchesStayInTheirFolderUnderSafeNames) {
   vlm::HandlePresetAction(*rec->processor, request.dump(), dialogs);
   const auto answers = rec->Tagged(vlm::MsgTag::kPresetActionResult);
   ASSERT_EQ(1u, answers.size());
-  EXPECT_EQ((json{{"operation", "bulkImportComplete"},
-                  {"status", "ok"},
-                  {"patchesWritten", 4},
-                  {"patchDir", folder.string()},
-                  {"fileNames", {"Brass.80p", "Brass (2).80p", "......escape.80p", "Bare.80p"}},
-                  {"renamedFiles", {"Brass (2).80p"}}}),
-            json::parse(answers[0].payload));
+  EXPECT_EQ(
+      (json{{"operation", "bulkImportComplete"},
+            {"status", "ok"},
+            {"patchesWritten", 6},
+            {"patchDir", folder.string()},
+            {"fileNames",
+             {"Brass.80p", "Brass (2).80p", "......escape.80p", "Patch 4.80p", "Bare.80p", "Patch 6.80p"}},
+            {"renamedFiles", {"Brass (2).80p"}}}),
+      json::parse(answers[0].payload));
   EXPECT_EQ(1u, rec->Tagged(vlm::MsgTag::kPresetLibrary).size());
   // Two patches of one name: the second takes a free name beside the first.
   EXPECT_EQ("{\n  \"a\": 1\n}\n", ReadText(folder / "Brass.80p"));
   EXPECT_EQ("{\n  \"a\": 2\n}\n", ReadText(folder / "Brass (2).80p"));
   EXPECT_EQ("{}\n", ReadText(folder / "Bare.80p"));
+  EXPECT_EQ("{}\n", ReadText(folder / "Patch 6.80p")); // an element that is no object: nameless and empty
   EXPECT_TRUE(fs::exists(folder / "......escape.80p"));
   EXPECT_FALSE(fs::exists(root.parent_path().parent_path() / "escape.80p"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 6);
   EXPECT_EQ(
       json::parse(
           R"({"operation":"bulkImportComplete","status":"error","message":"patchFolderPath is empty"})"),
@@ -451,6 +484,110 @@ TEST_F(VelmoraPresets, ABulkImportWritesOnlyNewFilesInTheLibraryOrAFolderTheUser
   fs::remove(root / "OutLink");
   fs::remove_all(root / "Imports");
   fs::remove_all(outside);
+}
+
+// An import that could not write every patch answers an error naming the patches left out and the system's
+// reason, logs it, and keeps what it wrote: on a file system that fills up part way (where the patch being
+// written when it fills must not stay behind cut short) and on one mounted read-only.
+TEST_F(VelmoraPresets, AnImportThatCouldNotWriteEveryPatchSaysWhichAndWhy) {
+  const fs::path full = root / "Full";
+  const ScratchMount fullMount(full, 0);
+  if (!fullMount.Mounted())
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << fullMount.Error();
+  WriteFile(full / "filler", std::string(40 * 1024, 'f')); // 24 KB of the 64 KB left
+  ASSERT_EQ(40 * 1024, fs::file_size(full / "filler"));
+  json patches = json::array();
+  for (int i = 1; i <= 40; ++i) // two pages each: the one being written when the space ends is cut short
+    patches.push_back(
+        {{"name", "P" + std::to_string(i)}, {"document", {{"n", i}, {"pad", std::string(5000, 'p')}}}});
+  const std::string logBefore = LogText();
+  rec->Clear();
+  vlm::HandlePresetAction(
+      *rec->processor,
+      json{{"operation", "bulkImportComplete"}, {"patchFolderPath", full.string()}, {"patches", patches}}
+          .dump(),
+      dialogs);
+  const auto answers = rec->Tagged(vlm::MsgTag::kPresetActionResult);
+  ASSERT_EQ(1u, answers.size());
+  const json answer = json::parse(answers[0].payload);
+  EXPECT_EQ("error", answer["status"]);
+  const json fileNames = answer.value("fileNames", json::array());
+  const int written = static_cast<int>(fileNames.size());
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, 40);
+  EXPECT_EQ(written, answer["patchesWritten"]);
+  const std::string message = answer.value("message", "");
+  EXPECT_EQ(0u,
+            message.find("Wrote " + std::to_string(written) + " of 40 patches to " + full.string() + "; " +
+                         std::to_string(40 - written) + " not written (No space left on device): #" +
+                         std::to_string(written + 1) + " \"P" + std::to_string(written + 1) + "\", "))
+      << message;
+  EXPECT_NE(std::string::npos, message.find(" more")) << message; // a long list is cut short
+  ASSERT_EQ(40u - written, answer.value("notWritten", json::array()).size());
+  EXPECT_EQ((json{{"patch", 40}, {"name", "P40"}, {"reason", "No space left on device"}}),
+            answer["notWritten"].back());
+  EXPECT_NE(std::string::npos, LogSince(logBefore).find(message)) << LogSince(logBefore);
+  EXPECT_EQ(1u, rec->Tagged(vlm::MsgTag::kPresetLibrary).size()); // the library shows what was written
+  // The files written are whole; nothing else is left in the folder.
+  for (int i = 1; i <= written; ++i)
+    EXPECT_EQ(vlm::JsonFileText(patches[i - 1]["document"]),
+              ReadText(full / ("P" + std::to_string(i) + ".80p")))
+        << i;
+  EXPECT_EQ(written + 1, std::distance(fs::directory_iterator(full), fs::directory_iterator()));
+
+  const fs::path locked = root / "Locked";
+  const ScratchMount lockedMount(locked, MS_RDONLY);
+  ASSERT_TRUE(lockedMount.Mounted()) << lockedMount.Error();
+  EXPECT_EQ((json{{"operation", "bulkImportComplete"},
+                  {"status", "error"},
+                  {"message", "Wrote 0 of 2 patches to " + locked.string() +
+                                  "; 2 not written (Read-only file system): #1 \"A\", #2 \"B\""},
+                  {"patchesWritten", 0},
+                  {"patchDir", locked.string()},
+                  {"fileNames", json::array()},
+                  {"renamedFiles", json::array()},
+                  {"notWritten",
+                   {{{"patch", 1}, {"name", "A"}, {"reason", "Read-only file system"}},
+                    {{"patch", 2}, {"name", "B"}, {"reason", "Read-only file system"}}}}}),
+            Act({{"operation", "bulkImportComplete"},
+                 {"patchFolderPath", locked.string()},
+                 {"patches", {{{"name", "A"}, {"document", json::object()}}, {{"name", "B"}}}}}));
+}
+
+// A name with nothing left once cleaned is written under the patch's number, and a name taken many times
+// over still finds its free number.
+TEST_F(VelmoraPresets, APatchWhoseNameCleansToNothingOrIsTakenManyTimesIsStillWritten) {
+  const fs::path folder = root / "Nameless";
+  const std::string refusedOnly[] = {"*?<>|:\"", std::string(1, '\0'), "/\\", ""};
+  json patches = json::array();
+  json expected = json::array();
+  for (const std::string& name : refusedOnly) {
+    patches.push_back({{"name", name}, {"document", {{"n", patches.size()}}}});
+    expected.push_back("Patch " + std::to_string(patches.size()) + ".80p");
+  }
+  patches.push_back({{"document", {{"n", patches.size()}}}}); // no name at all
+  expected.push_back("Patch 5.80p");
+  const json answer =
+      Act({{"operation", "bulkImportComplete"}, {"patchFolderPath", folder.string()}, {"patches", patches}});
+  EXPECT_EQ("ok", answer["status"]) << answer;
+  EXPECT_EQ(expected, answer["fileNames"]);
+  EXPECT_EQ(json::array(), answer["renamedFiles"]);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(vlm::JsonFileText(patches[i]["document"]), ReadText(folder / expected[i].get<std::string>()));
+
+  WriteFile(folder / "Taken.80p", "");
+  for (int n = 2; n <= 9999; ++n)
+    WriteFile(folder / ("Taken (" + std::to_string(n) + ").80p"), "");
+  EXPECT_EQ((json{{"operation", "bulkImportComplete"},
+                  {"status", "ok"},
+                  {"patchesWritten", 2},
+                  {"patchDir", folder.string()},
+                  {"fileNames", {"Taken (10000).80p", "Taken (10001).80p"}},
+                  {"renamedFiles", {"Taken (10000).80p", "Taken (10001).80p"}}}),
+            Act({{"operation", "bulkImportComplete"},
+                 {"patchFolderPath", folder.string()},
+                 {"patches", {{{"name", "Taken"}}, {{"name", "Taken"}}}}}));
+  fs::remove_all(folder);
 }
 
 TEST_F(VelmoraPresets, DumpFilesKeepADumpExtensionAndDialogsCanBeDismissed) {

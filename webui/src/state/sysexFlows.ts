@@ -53,7 +53,10 @@ function onImport(r: Answer): void {
 }
 
 function onBulkImportComplete(r: Answer): void {
-  if (r.status !== 'ok') return say('sysexImportErrorTitle', messageOr(r, 'sysexImportWriteFailed'));
+  // The message says which patches were not written and why; the ones written are in the library.
+  const failed = texts().sysexImportWriteFailed;
+  const account = str(r.message);
+  if (r.status !== 'ok') return say('sysexImportErrorTitle', account ? `${failed}\n${account}` : failed);
   refreshLibrary();
   const t = texts();
   // Existing files are never replaced: the patches that found their name taken went under a new one.

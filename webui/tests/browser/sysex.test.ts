@@ -52,6 +52,12 @@ describe('SysEx panel', () => {
     expect(await page.textContent('[data-testid=dialog] p')).toBe(
       'Wrote 3 patches.\nFolder: /home/u/Imported\nFiles of the same name were kept; new names: 11 (2).80p, 13 (3).80p');
     await page.click('[data-testid=dialog] button');
+    // Patches that could not be written: the failure and the processor's account of which and why.
+    const account = 'Wrote 1 of 3 patches to /home/u/Imported; 2 not written (No space left on device): #2 "12", #3 "13"';
+    await replay(page, [presetResult({ operation: 'bulkImportComplete', status: 'error', message: account, patchesWritten: 1 })]);
+    expect(await page.textContent('[data-testid=dialog] h2')).toBe('SysEx import error');
+    expect(await page.textContent('[data-testid=dialog] p')).toBe(`Failed to write files.\n${account}`);
+    await page.click('[data-testid=dialog] button');
     // A file of foreign messages is explained, not imported.
     await clearPosted(page);
     await replay(page, [presetResult({ operation: 'importMksDump', status: 'ok', data: Buffer.from([0xf0, 0x43, 0x10, 0xf7]).toString('base64'), patchFolderPath: '/x' })]);
