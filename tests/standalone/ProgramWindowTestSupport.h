@@ -72,6 +72,46 @@ private:
   pid_t mPid = -1;
 };
 
+// A virtual screen of the given size for the whole test process, for tests of what a screen of that size
+// does to the window: started before GTK opens its display, stopped at the end. Without Xvfb the display
+// stays as it is.
+class OwnScreen : public ::testing::Environment {
+public:
+  OwnScreen(int width, int height) : mGeometry(std::to_string(width) + "x" + std::to_string(height) + "x24") {}
+  void SetUp() override {
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+      return;
+    mPid = ::fork();
+    if (mPid == 0) {
+      ::close(pipe[0]);
+      const std::string fd = std::to_string(pipe[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", mGeometry.c_str(), "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipe[1]);
+    // Xvfb writes its display number once it takes connections.
+    std::string number;
+    char c = 0;
+    while (::read(pipe[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    ::close(pipe[0]);
+    if (!number.empty())
+      ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+  void TearDown() override {
+    if (mPid > 0) {
+      ::kill(mPid, SIGTERM);
+      ::waitpid(mPid, nullptr, 0);
+    }
+  }
+
+private:
+  std::string mGeometry;
+  pid_t mPid = -1;
+};
+
 struct Size {
   int width = 0, height = 0;
   bool operator==(const Size&) const = default;

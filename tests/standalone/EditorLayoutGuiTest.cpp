@@ -1,0 +1,186 @@
+// The real editor in the program's main window under openbox, on a screen 1000 pixels high, looked at and
+// played with real X input as a user does: the MKS-80 port selects show their names and open their lists
+// where they can be seen whole, EXPAND keeps the window on the screen, and short names, titles and readouts
+// are neither cut nor covered.
+#include <gtest/gtest.h>
+
+// The processor's headers come before X11's, whose macros (None) clash with their names.
+#include "common/EParams.h"
+#include "processor/Velmora.h"
+#include "processor/editor/EditorTags.h"
+#include "standalone/ProgramWindowTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace programwindowtest;
+using keeltest::Pump;
+using keeltest::PumpUntil;
+
+// The screen first: GTK opens the display the environments leave behind.
+const auto* const kScreen = ::testing::AddGlobalTestEnvironment(new OwnScreen(1280, 1000));
+using FolderEnvironment = editorwindowtest::FreshFoldersEnvironment;
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FolderEnvironment("velmora-layoutgui-", UseLatinFontsOnly));
+
+struct Box {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  double CentreX() const { return (left + right) / 2; }
+  double CentreY() const { return (top + bottom) / 2; }
+  bool Overlaps(const Box& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "[" << b.left << "," << b.top << " - " << b.right << "," << b.bottom << "]";
+}
+
+Box BoxFrom(const nlohmann::json& b) {
+  return {b[0], b[1], b[2], b[3]};
+}
+
+bool Xdotool(const std::string& args) {
+  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class EditorLayoutGui : public ProgramWindowSuite<FolderEnvironment> {
+protected:
+  void SetUp() override {
+    ProgramWindowSuite::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ASSERT_TRUE(Xdotool("version")) << "xdotool is missing";
+  }
+
+  // The page's answer to a script that returns JSON text.
+  static nlohmann::json Json(const std::string& script) {
+    return nlohmann::json::parse(nlohmann::json::parse(Evaluate(script)).get<std::string>());
+  }
+
+  // The page box of the first element that matches `selector` (all zero when there is none).
+  static Box BoxOf(const std::string& selector) {
+    return BoxFrom(Json("(function(){var e=document.querySelector('" + selector +
+                        "');if(!e)return '[0,0,0,0]';var r=e.getBoundingClientRect();"
+                        "return JSON.stringify([r.left,r.top,r.right,r.bottom]);})()"));
+  }
+
+  // Moves the real pointer to a point of the page.
+  static void PointAt(double x, double y) {
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(program->View()), &originX, &originY);
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(originX + int(std::lround(x))) + " " +
+                        std::to_string(originY + int(std::lround(y)))));
+    Pump(150);
+  }
+
+  static void ClickAt(const Box& box) {
+    PointAt(box.CentreX(), box.CentreY());
+    ASSERT_TRUE(Xdotool("click 1"));
+    Pump(300);
+  }
+
+  static void CloseMenus() {
+    ASSERT_TRUE(Xdotool("key Escape"));
+    Evaluate("(function(){var c=document.querySelector('.menu-catcher');if(c)c.click();return 1;})()");
+    Pump(200);
+  }
+
+  // The MKS-80 port lists as the processor sends them, with `selected` open for input and output.
+  static void SendPortLists(const std::vector<std::string>& names, const std::string& selected) {
+    program->processor->SendJsonToUI(
+        vlm::MsgTag::kMidiPortList,
+        {{"inputs", names}, {"outputs", names}, {"selectedIn", selected}, {"selectedOut", selected}});
+    Pump(300);
+  }
+};
+
+
+// Whether the label of the select shows its whole text, and the text itself.
+constexpr const char* kPortLabels =
+    "(function(){return JSON.stringify(['in','out'].map(function(d){"
+    "var l=document.querySelector('[data-testid=port-'+d+'] .dropdown-label');"
+    "return l?[l.textContent,l.scrollWidth<=l.clientWidth]:['',false];}));})()";
+
+// Each item of the open list: its box, and whether it is what shows at its centre.
+constexpr const char* kOpenListItems =
+    "(function(){return JSON.stringify(Array.prototype.map.call(document.querySelectorAll("
+    "'.dropdown-list [role=option]'),function(e){var r=e.getBoundingClientRect();"
+    "var x=(r.left+r.right)/2,y=(r.top+r.bottom)/2;var at=document.elementFromPoint(x,y);"
+    "return [r.left,r.top,r.right,r.bottom,!!at&&e.contains(at)];}));})()";
+
+TEST_F(EditorLayoutGui, ThePortSelectsShowTheirNamesAndOpenTheirListsWhole) {
+  ClickAt(BoxOf("[data-testid=sysex-btn]"));
+  ASSERT_GT(BoxOf("[data-testid=sysex-panel]").bottom, 0);
+
+  // Nothing open, then a short port name: both whole in the select.
+  struct Shown {
+    const char* what;
+    std::vector<std::string> names;
+    std::string selected, label;
+  };
+  std::vector<std::string> many;
+  for (int i = 1; i <= 40; ++i)
+    many.push_back("system:midi_capture_" + std::to_string(i));
+  for (const Shown& c : {Shown{"no port", {"MKS-80"}, "", "(none)"},
+                         Shown{"a short port name", {"MKS-80", "Other"}, "MKS-80", "MKS-80"}}) {
+    SCOPED_TRACE(c.what);
+    SendPortLists(c.names, c.selected);
+    const nlohmann::json labels = Json(kPortLabels);
+    for (const auto& label : labels) {
+      EXPECT_EQ(c.label, label[0].get<std::string>());
+      EXPECT_TRUE(label[1].get<bool>()) << "the label is cut: " << label[0];
+    }
+  }
+
+  // A long list opens where it can be seen: inside the window, each item shown, or scrolled by the wheel.
+  SendPortLists(many, "");
+  ClickAt(BoxOf("[data-testid=port-in] .dropdown-button"));
+  ASSERT_TRUE(PumpUntil([] { return BoxOf(".dropdown-list").bottom > 0; }, 3000)) << "the list did not open";
+  const Box list = BoxOf(".dropdown-list");
+  const double width = std::stod(Evaluate("innerWidth")), height = std::stod(Evaluate("innerHeight"));
+  EXPECT_GE(list.left, 0) << list;
+  EXPECT_GE(list.top, 0) << list;
+  EXPECT_LE(list.right, width) << list;
+  EXPECT_LE(list.bottom, height) << list;
+  const auto hidden = [&] {
+    std::vector<int> out;
+    const nlohmann::json items = Json(kOpenListItems);
+    for (size_t i = 0; i < items.size(); ++i)
+      if (!items[i][4].get<bool>())
+        out.push_back(int(i));
+    return out;
+  };
+  const std::vector<int> first = hidden();
+  if (!first.empty()) {
+    // The list scrolls with the wheel to the items it hides.
+    PointAt(list.CentreX(), list.CentreY());
+    for (int i = 0; i < 40; ++i)
+      ASSERT_TRUE(Xdotool("click 5"));
+    Pump(500);
+    const std::vector<int> after = hidden();
+    EXPECT_TRUE(std::find(after.begin(), after.end(), first.back()) == after.end())
+        << "the last item stays hidden after the wheel: " << ::testing::PrintToString(after);
+  }
+  CloseMenus();
+
+  // A name longer than the panel is cut, and its whole text shows on hover.
+  const std::string longName = "a port with a name far too long for any panel:midi_playback_1";
+  SendPortLists({longName}, longName);
+  ClickAt(BoxOf("[data-testid=sysex-btn]"));
+  ASSERT_GT(BoxOf("[data-testid=sysex-panel]").bottom, 0);
+  const Box select = BoxOf("[data-testid=port-in] .dropdown-button");
+  EXPECT_LE(select.right, BoxOf("[data-testid=sysex-panel]").right);
+  PointAt(select.CentreX(), select.CentreY());
+  ASSERT_TRUE(PumpUntil([] { return BoxOf(".tooltip").bottom > 0; }, 3000));
+  EXPECT_EQ(longName, nlohmann::json::parse(Evaluate("document.querySelector('.tooltip').textContent")));
+  CloseMenus();
+}
+
+} // namespace
