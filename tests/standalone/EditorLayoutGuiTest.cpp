@@ -92,6 +92,16 @@ protected:
     Pump(200);
   }
 
+  // What the view shows, into "$VLM_GUI_SHOT.<name>.png" when that is set.
+  static void KeepShot(const std::string& name) {
+    const char* path = std::getenv("VLM_GUI_SHOT");
+    GdkPixbuf* shot = path ? SnapshotOf(program->View()) : nullptr;
+    if (!shot)
+      return;
+    gdk_pixbuf_save(shot, (std::string(path) + "." + name + ".png").c_str(), "png", nullptr, nullptr);
+    g_object_unref(shot);
+  }
+
   // The MKS-80 port lists as the processor sends them, with `selected` open for input and output.
   static void SendPortLists(const std::vector<std::string>& names, const std::string& selected) {
     program->processor->SendJsonToUI(
@@ -108,12 +118,12 @@ constexpr const char* kPortLabels =
     "var l=document.querySelector('[data-testid=port-'+d+'] .dropdown-label');"
     "return l?[l.textContent,l.scrollWidth<=l.clientWidth]:['',false];}));})()";
 
-// Each item of the open list: its box, and whether it is what shows at its centre.
+// Each item of the open list: whether it shows at its centre with its whole text.
 constexpr const char* kOpenListItems =
     "(function(){return JSON.stringify(Array.prototype.map.call(document.querySelectorAll("
     "'.dropdown-list [role=option]'),function(e){var r=e.getBoundingClientRect();"
     "var x=(r.left+r.right)/2,y=(r.top+r.bottom)/2;var at=document.elementFromPoint(x,y);"
-    "return [r.left,r.top,r.right,r.bottom,!!at&&e.contains(at)];}));})()";
+    "return !!at&&e.contains(at)&&e.scrollHeight<=e.clientHeight+1;}));})()";
 
 TEST_F(EditorLayoutGui, ThePortSelectsShowTheirNamesAndOpenTheirListsWhole) {
   ClickAt(BoxOf("[data-testid=sysex-btn]"));
@@ -144,6 +154,7 @@ TEST_F(EditorLayoutGui, ThePortSelectsShowTheirNamesAndOpenTheirListsWhole) {
   ClickAt(BoxOf("[data-testid=port-in] .dropdown-button"));
   ASSERT_TRUE(PumpUntil([] { return BoxOf(".dropdown-list").bottom > 0; }, 3000)) << "the list did not open";
   const Box list = BoxOf(".dropdown-list");
+  KeepShot("port-list");
   const double width = std::stod(Evaluate("innerWidth")), height = std::stod(Evaluate("innerHeight"));
   EXPECT_GE(list.left, 0) << list;
   EXPECT_GE(list.top, 0) << list;
@@ -153,7 +164,7 @@ TEST_F(EditorLayoutGui, ThePortSelectsShowTheirNamesAndOpenTheirListsWhole) {
     std::vector<int> out;
     const nlohmann::json items = Json(kOpenListItems);
     for (size_t i = 0; i < items.size(); ++i)
-      if (!items[i][4].get<bool>())
+      if (!items[i].get<bool>())
         out.push_back(int(i));
     return out;
   };
@@ -181,6 +192,74 @@ TEST_F(EditorLayoutGui, ThePortSelectsShowTheirNamesAndOpenTheirListsWhole) {
   ASSERT_TRUE(PumpUntil([] { return BoxOf(".tooltip").bottom > 0; }, 3000));
   EXPECT_EQ(longName, nlohmann::json::parse(Evaluate("document.querySelector('.tooltip').textContent")));
   CloseMenus();
+}
+
+// The window's frame, the window manager's decoration included, and the work area of its monitor, in screen
+// pixels.
+struct OnScreen {
+  GdkRectangle frame{}, workarea{};
+};
+
+OnScreen WhereTheWindowIs(GtkWindow* top) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top));
+  OnScreen at;
+  gdk_window_get_frame_extents(window, &at.frame);
+  gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_window_get_display(window), window),
+                           &at.workarea);
+  return at;
+}
+
+std::ostream& operator<<(std::ostream& out, const OnScreen& at) {
+  const auto put = [&](const GdkRectangle& r) -> std::ostream& {
+    return out << r.width << "x" << r.height << " at " << r.x << "," << r.y;
+  };
+  out << "frame ";
+  put(at.frame) << ", work area ";
+  return put(at.workarea);
+}
+
+// Key mode as the processor sets it in the page: Whole, Dual, Split.
+std::string SetKeyMode(int mode) {
+  return "SPVFD(" + std::to_string(vlm::kKeyMode) + "," + std::to_string(mode / 3.0) + ");1";
+}
+
+TEST_F(EditorLayoutGui, ExpandKeepsTheWindowAndItsBottomRowOnTheScreen) {
+  ASSERT_EQ(1000, gdk_screen_get_height(gdk_screen_get_default())) << "the suite's own screen is missing";
+  Evaluate(SetKeyMode(1));
+  Pump(300);
+  ASSERT_EQ("\"false\"", Evaluate("String(document.querySelector('.expand-toggle').classList.contains('on'))"));
+  const Size collapsed = program->AreaSize();
+  ClickAt(BoxOf("[data-testid=expand-toggle]"));
+  program->Settle(collapsed);
+  ASSERT_TRUE(PumpUntil([] { return Evaluate("document.querySelectorAll('.tone-panel').length") == "2"; }, 3000));
+  Pump(600);
+
+  const OnScreen at = WhereTheWindowIs(program->Top());
+  EXPECT_GE(at.frame.y, at.workarea.y) << at;
+  EXPECT_LE(at.frame.y + at.frame.height, at.workarea.y + at.workarea.height)
+      << at;
+  EXPECT_GE(at.frame.x, at.workarea.x) << at;
+  EXPECT_LE(at.frame.x + at.frame.width, at.workarea.x + at.workarea.width)
+      << at;
+
+  // The page fills the editor area, and the bottom row lies inside it, on the screen.
+  const Size area = program->AreaSize();
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(program->View()), &originX, &originY);
+  EXPECT_EQ("\"" + std::to_string(area.width) + "x" + std::to_string(area.height) + "\"",
+            Evaluate("[innerWidth, innerHeight].join('x')"));
+  for (const char* selector : {"[data-testid=effect-chain]", ".module.volume", ".module.wheels", ".perf-row"}) {
+    const Box box = BoxOf(selector);
+    EXPECT_GT(box.bottom, box.top) << selector;
+    EXPECT_LE(box.bottom, area.height) << selector << " " << box;
+    EXPECT_LE(box.right, area.width) << selector << " " << box;
+    EXPECT_LE(originY + box.bottom, at.workarea.y + at.workarea.height) << selector << " " << box;
+  }
+
+  KeepShot("expanded");
+  const Size expanded = program->AreaSize();
+  ClickAt(BoxOf("[data-testid=expand-toggle]"));
+  program->Settle(expanded);
 }
 
 } // namespace
