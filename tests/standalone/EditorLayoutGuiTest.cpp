@@ -29,55 +29,15 @@ using FolderEnvironment = editorwindowtest::FreshFoldersEnvironment;
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FolderEnvironment("velmora-layoutgui-", UseLatinFontsOnly));
 
-struct Box {
-  double left = 0, top = 0, right = 0, bottom = 0;
-  double CentreX() const { return (left + right) / 2; }
-  double CentreY() const { return (top + bottom) / 2; }
-  bool Overlaps(const Box& o) const {
-    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << "[" << b.left << "," << b.top << " - " << b.right << "," << b.bottom << "]";
-}
-
 Box BoxFrom(const nlohmann::json& b) {
   return {b[0], b[1], b[2], b[3]};
 }
 
-bool Xdotool(const std::string& args) {
-  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-class EditorLayoutGui : public ProgramWindowSuite<FolderEnvironment> {
+class EditorLayoutGui : public RealInputSuite<FolderEnvironment> {
 protected:
-  void SetUp() override {
-    ProgramWindowSuite::SetUp();
-    if (IsSkipped() || HasFatalFailure())
-      return;
-    ASSERT_TRUE(Xdotool("version")) << "xdotool is missing";
-  }
-
   // The page's answer to a script that returns JSON text.
   static nlohmann::json Json(const std::string& script) {
     return nlohmann::json::parse(nlohmann::json::parse(Evaluate(script)).get<std::string>());
-  }
-
-  // The page box of the first element that matches `selector` (all zero when there is none).
-  static Box BoxOf(const std::string& selector) {
-    return BoxFrom(Json("(function(){var e=document.querySelector('" + selector +
-                        "');if(!e)return '[0,0,0,0]';var r=e.getBoundingClientRect();"
-                        "return JSON.stringify([r.left,r.top,r.right,r.bottom]);})()"));
-  }
-
-  // Moves the real pointer to a point of the page.
-  static void PointAt(double x, double y) {
-    int originX = 0, originY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(program->View()), &originX, &originY);
-    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(originX + int(std::lround(x))) + " " +
-                        std::to_string(originY + int(std::lround(y)))));
-    Pump(150);
   }
 
   static void ClickAt(const Box& box) {
@@ -102,6 +62,31 @@ protected:
     g_object_unref(shot);
   }
 
+  // Every text of the elements that match `selector` that runs past its element's content box, with the
+  // element's text: what the element shows cut.
+  static std::string CutTextsOf(const std::string& selector) {
+    return nlohmann::json::parse(Evaluate(R"((function () {
+      var out = [];
+      document.querySelectorAll(')" + selector +
+                                          R"(').forEach(function (e) {
+        var walker = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+        for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+          if (!n.data.trim()) continue;
+          var range = document.createRange();
+          range.selectNodeContents(n);
+          var text = range.getBoundingClientRect();
+          var box = n.parentElement.getBoundingClientRect();
+          var style = getComputedStyle(n.parentElement);
+          var left = box.left + parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft);
+          var right = box.right - parseFloat(style.borderRightWidth) - parseFloat(style.paddingRight);
+          if (text.left < left - 0.5 || text.right > right + 0.5) out.push(e.textContent);
+        }
+      });
+      return out.join('|');
+    })())"))
+        .get<std::string>();
+  }
+
   // The MKS-80 port lists as the processor sends them, with `selected` open for input and output.
   static void SendPortLists(const std::vector<std::string>& names, const std::string& selected) {
     program->processor->SendJsonToUI(
@@ -110,7 +95,6 @@ protected:
     Pump(300);
   }
 };
-
 
 // Whether the label of the select shows its whole text, and the text itself.
 constexpr const char* kPortLabels =
@@ -218,29 +202,24 @@ std::ostream& operator<<(std::ostream& out, const OnScreen& at) {
   return put(at.workarea);
 }
 
-// Key mode as the processor sets it in the page: Whole, Dual, Split.
-std::string SetKeyMode(int mode) {
-  return "SPVFD(" + std::to_string(vlm::kKeyMode) + "," + std::to_string(mode / 3.0) + ");1";
-}
-
 TEST_F(EditorLayoutGui, ExpandKeepsTheWindowAndItsBottomRowOnTheScreen) {
-  ASSERT_EQ(1000, gdk_screen_get_height(gdk_screen_get_default())) << "the suite's own screen is missing";
+  ASSERT_EQ(1000, WhereTheWindowIs(program->Top()).workarea.height) << "the suite's own screen is missing";
   Evaluate(SetKeyMode(1));
   Pump(300);
-  ASSERT_EQ("\"false\"", Evaluate("String(document.querySelector('.expand-toggle').classList.contains('on'))"));
+  ASSERT_EQ("\"false\"",
+            Evaluate("String(document.querySelector('.expand-toggle').classList.contains('on'))"));
   const Size collapsed = program->AreaSize();
   ClickAt(BoxOf("[data-testid=expand-toggle]"));
   program->Settle(collapsed);
-  ASSERT_TRUE(PumpUntil([] { return Evaluate("document.querySelectorAll('.tone-panel').length") == "2"; }, 3000));
+  ASSERT_TRUE(
+      PumpUntil([] { return Evaluate("document.querySelectorAll('.tone-panel').length") == "2"; }, 3000));
   Pump(600);
 
   const OnScreen at = WhereTheWindowIs(program->Top());
   EXPECT_GE(at.frame.y, at.workarea.y) << at;
-  EXPECT_LE(at.frame.y + at.frame.height, at.workarea.y + at.workarea.height)
-      << at;
+  EXPECT_LE(at.frame.y + at.frame.height, at.workarea.y + at.workarea.height) << at;
   EXPECT_GE(at.frame.x, at.workarea.x) << at;
-  EXPECT_LE(at.frame.x + at.frame.width, at.workarea.x + at.workarea.width)
-      << at;
+  EXPECT_LE(at.frame.x + at.frame.width, at.workarea.x + at.workarea.width) << at;
 
   // The page fills the editor area, and the bottom row lies inside it, on the screen.
   const Size area = program->AreaSize();
@@ -248,7 +227,8 @@ TEST_F(EditorLayoutGui, ExpandKeepsTheWindowAndItsBottomRowOnTheScreen) {
   gdk_window_get_origin(gtk_widget_get_window(program->View()), &originX, &originY);
   EXPECT_EQ("\"" + std::to_string(area.width) + "x" + std::to_string(area.height) + "\"",
             Evaluate("[innerWidth, innerHeight].join('x')"));
-  for (const char* selector : {"[data-testid=effect-chain]", ".module.volume", ".module.wheels", ".perf-row"}) {
+  for (const char* selector :
+       {"[data-testid=effect-chain]", ".module.volume", ".module.wheels", ".perf-row"}) {
     const Box box = BoxOf(selector);
     EXPECT_GT(box.bottom, box.top) << selector;
     EXPECT_LE(box.bottom, area.height) << selector << " " << box;
@@ -260,6 +240,97 @@ TEST_F(EditorLayoutGui, ExpandKeepsTheWindowAndItsBottomRowOnTheScreen) {
   const Size expanded = program->AreaSize();
   ClickAt(BoxOf("[data-testid=expand-toggle]"));
   program->Settle(expanded);
+}
+
+// The box of the module title's own text (its copy and paste left out), and the box of its copy and paste
+// with their opacity, for the module that is `index`th among those that have them.
+constexpr const char* kTitleAndClip = R"((function (index) {
+  var clip = document.querySelectorAll('.module .module-clip')[index];
+  if (!clip) return '[]';
+  var title = clip.parentElement, name = '', l = 1e9, r = -1e9, t = 1e9, b = -1e9;
+  var walker = document.createTreeWalker(title, NodeFilter.SHOW_TEXT);
+  for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+    if (clip.contains(n) || !n.data.trim()) continue;
+    var range = document.createRange();
+    range.selectNodeContents(n);
+    var x = range.getBoundingClientRect();
+    name += n.data; l = Math.min(l, x.left); r = Math.max(r, x.right); t = Math.min(t, x.top); b = Math.max(b, x.bottom);
+  }
+  var c = clip.getBoundingClientRect(), h = title.getBoundingClientRect();
+  return JSON.stringify([name, [l, t, r, b], [c.left, c.top, c.right, c.bottom], getComputedStyle(clip).opacity,
+                         [h.left, h.top, h.right, h.bottom]]);
+}))";
+
+// Pairs of value readouts side by side, the gap between their texts.
+constexpr const char* kReadoutGaps = R"((function () {
+  var values = Array.prototype.filter.call(document.querySelectorAll('.ctl-value'), function (e) {
+    return e.textContent.trim() && e.getBoundingClientRect().width > 0;
+  });
+  var boxes = values.map(function (e) {
+    var range = document.createRange();
+    range.selectNodeContents(e);
+    return range.getBoundingClientRect();
+  });
+  var out = [];
+  for (var i = 0; i < values.length; ++i) {
+    var a = boxes[i], next = null, at = 1e9;
+    for (var j = 0; j < values.length; ++j) {
+      var b = boxes[j];
+      if (j === i || b.bottom <= a.top || a.bottom <= b.top || b.left < a.left) continue;
+      if (b.left - a.right < at) { at = b.left - a.right; next = j; }
+    }
+    if (next !== null) out.push([values[i].textContent + ' | ' + values[next].textContent, at]);
+  }
+  return JSON.stringify(out);
+})())";
+
+TEST_F(EditorLayoutGui, ShortNamesAreWholeAndTitlesAndReadoutsStayClearOfEachOther) {
+  // English, at the default size, in Dual (both tone menus in use).
+  ASSERT_EQ("true",
+            Evaluate("(function(){var b=Array.prototype.find.call(document.querySelectorAll('.lang-switch "
+                     "button'),function(b){return b.textContent.trim()==='Eng';});if(!b)return false;"
+                     "b.click();return true;})()"));
+  Evaluate(SetKeyMode(1));
+  program->window->ResizeToEditor(1180, 760);
+  Pump(600);
+
+  // A tone name is cut only when it does not fit.
+  struct Name {
+    const char* name;
+    bool cut;
+  };
+  for (const Name& c : {Name{"Init", false}, Name{"Bass", false},
+                        Name{"Resonant Pluck with a very long name that no menu holds", true}}) {
+    SCOPED_TRACE(c.name);
+    Evaluate(std::string("(function(){var n={name:'") + c.name + R"(',path:null};
+      var s=JSON.stringify({patch:{name:'Init',path:null},upperTone:n,lowerTone:n,editTarget:'upperTone',
+        linkEnabled:true,expandedTones:false,loadedPerfParams:{}});
+      var b=btoa(unescape(encodeURIComponent(s)));SAMFD(201,s.length,b);return 1;})())");
+    Pump(300);
+    const std::string cut = CutTextsOf(".tone-menu .tone-name");
+    EXPECT_EQ(c.cut, !cut.empty()) << cut;
+  }
+
+  // Each module's copy and paste, shown under the real pointer, leave its title's text clear.
+  const int modules = std::stoi(Evaluate("document.querySelectorAll('.module .module-clip').length"));
+  ASSERT_GT(modules, 10);
+  for (int i = 0; i < modules; ++i) {
+    const std::string script = std::string(kTitleAndClip) + "(" + std::to_string(i) + ")";
+    const nlohmann::json at = Json(script);
+    const Box title = BoxFrom(at[4]);
+    if (title.bottom <= 0 || title.top < 0)
+      continue; // a panel that is not shown
+    SCOPED_TRACE(at[0].get<std::string>());
+    PointAt(title.left + 4, title.CentreY());
+    ASSERT_TRUE(PumpUntil([&] { return Json(script)[3] == "1"; }, 2000))
+        << "copy and paste do not show on hover";
+    const Box name = BoxFrom(at[1]), clip = BoxFrom(at[2]);
+    EXPECT_FALSE(name.Overlaps(clip)) << "title " << name << " under copy and paste " << clip;
+  }
+
+  // Readouts side by side keep clearly more than one space of their 9 px type (5.4 px) between them.
+  for (const auto& pair : Json(kReadoutGaps))
+    EXPECT_GE(pair[1].get<double>(), 7.0) << pair[0].get<std::string>();
 }
 
 } // namespace
