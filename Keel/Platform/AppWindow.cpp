@@ -19,6 +19,10 @@ struct AppWindow::Impl {
   void ApplyLimits(GtkWindow* window);
 
   EditorSizeLimits limits;
+  // What ApplyLimits last gave the window (the minimum after the screen's room), so that the window's
+  // every move does not set its hints anew.
+  EditorSizeLimits appliedLimits;
+  WindowSize appliedMinimum{-1, -1};
   GtkWidget* box = nullptr;
   GtkWidget* menuBar = nullptr;
   GtkWidget* editorArea = nullptr;
@@ -166,6 +170,13 @@ bool AppWindow::Create(const char* title, int editorWidth, int editorHeight, con
                      });
                    }),
                    this);
+  // A window that has moved to another monitor, or only now knows its frame, fits its minimum anew.
+  g_signal_connect(window, "configure-event",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) -> gboolean {
+                     Guarded([&] { static_cast<AppWindow*>(self)->mImpl->ApplyLimits(GTK_WINDOW(widget)); });
+                     return FALSE;
+                   }),
+                   this);
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      Guarded([&] { static_cast<AppWindow*>(self)->Destroy(); });
                      return TRUE;
@@ -177,7 +188,10 @@ bool AppWindow::Create(const char* title, int editorWidth, int editorHeight, con
   mImpl->ApplyLimits(GTK_WINDOW(window));
   GtkRequisition menu;
   gtk_widget_get_preferred_size(mImpl->menuBar, &menu, nullptr);
-  const WindowSize size = WindowSizeForEditorArea(editorWidth, editorHeight, 1.0, {0, menu.height});
+  WindowSize size = WindowSizeForEditorArea(editorWidth, editorHeight, 1.0, {0, menu.height});
+  if (const ScreenRoom room = RoomOnScreen(GTK_WINDOW(window));
+      room.known) // a size kept from a larger screen
+    size = {std::min(size.width, room.Width()), std::min(size.height, room.Height())};
   gtk_window_set_default_size(GTK_WINDOW(window), size.width, size.height);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
 
@@ -210,9 +224,8 @@ void AppWindow::Destroy() {
 }
 
 // The menu bar counts in the window's limits; the editor's limits are for the area below it. GTK sizes are
-// logical pixels already, so the scale is 1.
-// A minimum larger than the screen's work area yields to it: the window never has to leave the screen, and
-// the editor draws itself smaller instead.
+// logical pixels already, so the scale is 1. A minimum larger than the screen's work area yields to it: the
+// window never has to leave the screen, and the editor draws itself smaller instead.
 void AppWindow::Impl::ApplyLimits(GtkWindow* window) {
   if (!editorArea)
     return;
@@ -224,6 +237,10 @@ void AppWindow::Impl::ApplyLimits(GtkWindow* window) {
   const ScreenRoom room = RoomOnScreen(window);
   if (room.known)
     minimum = {std::min(minimum.width, room.Width()), std::min(minimum.height, room.Height())};
+  if (minimum == appliedMinimum && limits == appliedLimits)
+    return;
+  appliedMinimum = minimum;
+  appliedLimits = limits;
   gtk_widget_set_size_request(editorArea, std::min(limits.minWidth, minimum.width - frame.width),
                               std::min(limits.minHeight, minimum.height - frame.height));
   const WindowSize maximum = WindowSizeForEditorArea(limits.maxWidth, limits.maxHeight, 1.0, frame);
