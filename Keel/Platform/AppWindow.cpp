@@ -19,6 +19,10 @@ struct AppWindow::Impl {
   void ApplyLimits(GtkWindow* window);
 
   EditorSizeLimits limits;
+  // What ApplyLimits last gave the window (the minimum after the screen's room), so that the window's
+  // every move does not set its hints anew.
+  EditorSizeLimits appliedLimits;
+  WindowSize appliedMinimum{-1, -1};
   GtkWidget* box = nullptr;
   GtkWidget* menuBar = nullptr;
   GtkWidget* editorArea = nullptr;
@@ -68,6 +72,38 @@ gboolean DrawSplash(GtkWidget* area, cairo_t* cr, gpointer data) {
     g_object_unref(layout);
   });
   return FALSE;
+}
+
+// The work area of the monitor the window is on (of the primary monitor before it has a place), and the
+// window manager's frame around it: what the window itself may fill is the work area less that frame.
+struct ScreenRoom {
+  GdkRectangle workarea{0, 0, 0, 0};
+  int frameWidth = 0, frameHeight = 0; // the decoration around the window, both sides together
+  bool known = false;
+  int Width() const { return workarea.width - frameWidth; }
+  int Height() const { return workarea.height - frameHeight; }
+};
+
+ScreenRoom RoomOnScreen(GtkWindow* window) {
+  ScreenRoom room;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = own ? gdk_display_get_monitor_at_window(display, own) : nullptr;
+  if (!monitor)
+    monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor)
+    return room;
+  gdk_monitor_get_workarea(monitor, &room.workarea);
+  room.known = room.workarea.width > 0 && room.workarea.height > 0;
+  if (own && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(own, &frame);
+    room.frameWidth = std::max(0, frame.width - gdk_window_get_width(own));
+    room.frameHeight = std::max(0, frame.height - gdk_window_get_height(own));
+  }
+  return room;
 }
 
 } // namespace
@@ -134,6 +170,13 @@ bool AppWindow::Create(const char* title, int editorWidth, int editorHeight, con
                      });
                    }),
                    this);
+  // A window that has moved to another monitor, or only now knows its frame, fits its minimum anew.
+  g_signal_connect(window, "configure-event",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) -> gboolean {
+                     Guarded([&] { static_cast<AppWindow*>(self)->mImpl->ApplyLimits(GTK_WINDOW(widget)); });
+                     return FALSE;
+                   }),
+                   this);
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      Guarded([&] { static_cast<AppWindow*>(self)->Destroy(); });
                      return TRUE;
@@ -145,7 +188,10 @@ bool AppWindow::Create(const char* title, int editorWidth, int editorHeight, con
   mImpl->ApplyLimits(GTK_WINDOW(window));
   GtkRequisition menu;
   gtk_widget_get_preferred_size(mImpl->menuBar, &menu, nullptr);
-  const WindowSize size = WindowSizeForEditorArea(editorWidth, editorHeight, 1.0, {0, menu.height});
+  WindowSize size = WindowSizeForEditorArea(editorWidth, editorHeight, 1.0, {0, menu.height});
+  if (const ScreenRoom room = RoomOnScreen(GTK_WINDOW(window));
+      room.known) // a size kept from a larger screen
+    size = {std::min(size.width, room.Width()), std::min(size.height, room.Height())};
   gtk_window_set_default_size(GTK_WINDOW(window), size.width, size.height);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
 
@@ -178,16 +224,25 @@ void AppWindow::Destroy() {
 }
 
 // The menu bar counts in the window's limits; the editor's limits are for the area below it. GTK sizes are
-// logical pixels already, so the scale is 1.
+// logical pixels already, so the scale is 1. A minimum larger than the screen's work area yields to it: the
+// window never has to leave the screen, and the editor draws itself smaller instead.
 void AppWindow::Impl::ApplyLimits(GtkWindow* window) {
   if (!editorArea)
     return;
-  gtk_widget_set_size_request(editorArea, limits.minWidth, limits.minHeight);
   GtkRequisition menu{0, 0};
   if (menuBar)
     gtk_widget_get_preferred_size(menuBar, &menu, nullptr);
   const WindowSize frame{0, menu.height};
-  const WindowSize minimum = MinimumWindowSize(limits.minWidth, limits.minHeight, 1.0, frame);
+  WindowSize minimum = MinimumWindowSize(limits.minWidth, limits.minHeight, 1.0, frame);
+  const ScreenRoom room = RoomOnScreen(window);
+  if (room.known)
+    minimum = {std::min(minimum.width, room.Width()), std::min(minimum.height, room.Height())};
+  if (minimum == appliedMinimum && limits == appliedLimits)
+    return;
+  appliedMinimum = minimum;
+  appliedLimits = limits;
+  gtk_widget_set_size_request(editorArea, std::min(limits.minWidth, minimum.width - frame.width),
+                              std::min(limits.minHeight, minimum.height - frame.height));
   const WindowSize maximum = WindowSizeForEditorArea(limits.maxWidth, limits.maxHeight, 1.0, frame);
   GdkGeometry geometry{};
   geometry.min_width = minimum.width;
@@ -210,8 +265,25 @@ void AppWindow::ResizeToEditor(int width, int height) {
   GtkRequisition menu{0, 0};
   if (mImpl->menuBar)
     gtk_widget_get_preferred_size(mImpl->menuBar, &menu, nullptr);
-  const WindowSize size = WindowSizeForEditorArea(width, height, 1.0, {0, menu.height});
-  gtk_window_resize(GTK_WINDOW(mWindow), size.width, size.height);
+  WindowSize size = WindowSizeForEditorArea(width, height, 1.0, {0, menu.height});
+  // Never past the work area: a window that would grow off it is kept on it, and moved back onto it where
+  // the window manager leaves it hanging over an edge.
+  GtkWindow* window = GTK_WINDOW(mWindow);
+  const ScreenRoom room = RoomOnScreen(window);
+  if (room.known) {
+    size = {std::min(size.width, room.Width()), std::min(size.height, room.Height())};
+    if (gtk_widget_get_mapped(GTK_WIDGET(window))) {
+      int x = 0, y = 0;
+      gtk_window_get_position(window, &x, &y); // the frame's corner under the default gravity
+      const int right = room.workarea.x + room.workarea.width - (size.width + room.frameWidth);
+      const int bottom = room.workarea.y + room.workarea.height - (size.height + room.frameHeight);
+      const int newX = std::max(room.workarea.x, std::min(x, right));
+      const int newY = std::max(room.workarea.y, std::min(y, bottom));
+      if (newX != x || newY != y)
+        gtk_window_move(window, newX, newY);
+    }
+  }
+  gtk_window_resize(window, size.width, size.height);
 }
 
 void AppWindow::SetEditorLimits(const EditorSizeLimits& limits) {

@@ -28,49 +28,13 @@ using FolderEnvironment = editorwindowtest::FreshFoldersEnvironment;
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FolderEnvironment("velmora-handgui-", UseLatinFontsOnly));
 
-struct Box {
-  double left = 0, top = 0, right = 0, bottom = 0;
-  double CentreX() const { return (left + right) / 2; }
-  double CentreY() const { return (top + bottom) / 2; }
-  bool Overlaps(const Box& o) const {
-    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << "[" << b.left << "," << b.top << " - " << b.right << "," << b.bottom << "]";
-}
-
-bool Xdotool(const std::string& args) {
-  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-class EditorUnderHandGui : public ProgramWindowSuite<FolderEnvironment> {
+class EditorUnderHandGui : public RealInputSuite<FolderEnvironment> {
 protected:
   void SetUp() override {
-    ProgramWindowSuite::SetUp();
+    RealInputSuite::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    ASSERT_TRUE(Xdotool("version")) << "xdotool is missing";
     CloseMenus();
-  }
-
-  // The page box of the first element that matches `selector` (all zero when there is none).
-  static Box BoxOf(const std::string& selector) {
-    const std::string json = Evaluate("(function(){var e=document.querySelector('" + selector +
-                                      "');if(!e)return '[0,0,0,0]';var r=e.getBoundingClientRect();"
-                                      "return JSON.stringify([r.left,r.top,r.right,r.bottom]);})()");
-    const auto box = nlohmann::json::parse(nlohmann::json::parse(json).get<std::string>());
-    return {box[0], box[1], box[2], box[3]};
-  }
-
-  // Moves the real pointer to a point of the page.
-  static void PointAt(double x, double y) {
-    int originX = 0, originY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(program->View()), &originX, &originY);
-    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(originX + int(std::lround(x))) + " " +
-                        std::to_string(originY + int(std::lround(y)))));
-    Pump(150);
   }
 
   // Notches of the real mouse wheel where the pointer is: up for positive counts.
@@ -129,11 +93,6 @@ TEST_F(EditorUnderHandGui, TheWheelStepsSlidersAndKnobsCoarseAndWithShiftFine) {
     TurnWheel(-3, true);
     EXPECT_NEAR(coarse - 3 * c.fine, Normalized(c.index), 1e-3);
   }
-}
-
-// Key mode as the processor sets it in the page: Whole, Dual, Split.
-std::string SetKeyMode(int mode) {
-  return "SPVFD(" + std::to_string(vlm::kKeyMode) + "," + std::to_string(mode / 3.0) + ");1";
 }
 
 TEST_F(EditorUnderHandGui, TheBarsKeepTheirPlaceWhateverTheKeyModeAndTheNames) {

@@ -5,16 +5,19 @@
 
 #include "Keel/Platform/AppWindow.h"
 #include "Keel/Platform/WebKitView.h"
+#include "common/EParams.h"
 #include "processor/Velmora.h"
 #include "standalone/EditorWindowTestSupport.h"
 
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +72,47 @@ public:
   }
 
 private:
+  pid_t mPid = -1;
+};
+
+// A virtual screen of the given size for the whole test process, for tests of what a screen of that size
+// does to the window: started before GTK opens its display, stopped at the end. Without Xvfb the display
+// stays as it is.
+class OwnScreen : public ::testing::Environment {
+public:
+  OwnScreen(int width, int height)
+      : mGeometry(std::to_string(width) + "x" + std::to_string(height) + "x24") {}
+  void SetUp() override {
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+      return;
+    mPid = ::fork();
+    if (mPid == 0) {
+      ::close(pipe[0]);
+      const std::string fd = std::to_string(pipe[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", mGeometry.c_str(), "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipe[1]);
+    // Xvfb writes its display number once it takes connections.
+    std::string number;
+    char c = 0;
+    while (::read(pipe[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    ::close(pipe[0]);
+    if (!number.empty())
+      ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+  void TearDown() override {
+    if (mPid > 0) {
+      ::kill(mPid, SIGTERM);
+      ::waitpid(mPid, nullptr, 0);
+    }
+  }
+
+private:
+  std::string mGeometry;
   pid_t mPid = -1;
 };
 
@@ -246,6 +290,30 @@ inline bool AnyJapaneseFont(std::string& line) {
   return any;
 }
 
+// A box of the page, in the page's pixels.
+struct Box {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  double CentreX() const { return (left + right) / 2; }
+  double CentreY() const { return (top + bottom) / 2; }
+  bool Overlaps(const Box& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "[" << b.left << "," << b.top << " - " << b.right << "," << b.bottom << "]";
+}
+
+// Real X input (and other xdotool commands); true when it ran.
+inline bool Xdotool(const std::string& args) {
+  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Key mode as the processor sets it in the page: Whole, Dual, Split.
+inline std::string SetKeyMode(int mode) {
+  return "SPVFD(" + std::to_string(vlm::kKeyMode) + "," + std::to_string(mode / 3.0) + ");1";
+}
+
 // One program window for a whole suite, where there is a display: each test skips without one, and fails
 // without a window manager or without the page loaded. `Folders` is the suite's fresh-folders environment.
 template <class Folders> class ProgramWindowSuite : public ::testing::Test {
@@ -267,7 +335,36 @@ protected:
 
   static std::string Evaluate(const std::string& script) { return program->Evaluate(script); }
 
+  // The page box of the first element that matches `selector` (all zero when there is none).
+  static Box BoxOf(const std::string& selector) {
+    const std::string json = Evaluate("(function(){var e=document.querySelector('" + selector +
+                                      "');if(!e)return '[0,0,0,0]';var r=e.getBoundingClientRect();"
+                                      "return JSON.stringify([r.left,r.top,r.right,r.bottom]);})()");
+    const auto box = nlohmann::json::parse(nlohmann::json::parse(json).get<std::string>());
+    return {box[0], box[1], box[2], box[3]};
+  }
+
+  // Moves the real pointer to a point of the page.
+  static void PointAt(double x, double y) {
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(program->View()), &originX, &originY);
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(originX + int(std::lround(x))) + " " +
+                        std::to_string(originY + int(std::lround(y)))));
+    keeltest::Pump(150);
+  }
+
   static inline ProgramWindow* program = nullptr;
+};
+
+// A program window suite played with real X input: each test fails without xdotool.
+template <class Folders> class RealInputSuite : public ProgramWindowSuite<Folders> {
+protected:
+  void SetUp() override {
+    ProgramWindowSuite<Folders>::SetUp();
+    if (this->IsSkipped() || this->HasFatalFailure())
+      return;
+    ASSERT_TRUE(Xdotool("version")) << "xdotool is missing";
+  }
 };
 
 } // namespace programwindowtest

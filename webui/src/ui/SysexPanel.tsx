@@ -27,10 +27,11 @@ function PortSelect({ direction, names, selected }: { direction: 'in' | 'out'; n
   const all = selected && !names.includes(selected) ? [...names, selected] : names;
   return (
     <label class="port">
-      <span>{direction === 'in' ? t.midiPortIn : t.midiPortOut}</span>
+      <span class="port-direction">{direction === 'in' ? t.midiPortIn : t.midiPortOut}</span>
       <DropDown
         testid={`port-${direction}`}
         value={selected}
+        title={selected || undefined}
         options={[{ value: '', label: t.midiPortNone }, ...all.map((n) => ({ value: n, label: n }))]}
         onChange={(v) => sendJson(MsgTag.MidiPortSelect, { direction, name: v })}
       />

@@ -108,7 +108,7 @@ export function ToneMenu({ part }: { part: Part }) {
         ◀
       </button>
       <button type="button" class="tone-name" data-testid={`tone-name-${part}`} data-tip={open ? undefined : t.toneMenuOpen} onClick={() => setOpen(!open)}>
-        {ref.name} ▾
+        <span class="tone-name-text">{ref.name}</span>▾
       </button>
       <button type="button" class="tone-nav" data-testid={`tone-next-${part}`} data-tip={t.toneNavNext} onClick={() => nav(1)}>
         ▶

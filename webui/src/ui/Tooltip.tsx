@@ -3,7 +3,7 @@
 // standing when the window changes size. An element names its tooltip in `data-tip`.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { placeTooltip, type Rect } from '../model/tooltip';
-import { menuIsOpen } from './menuKeys';
+import { menuHidesTipOf } from './menuKeys';
 
 const kShowDelayMs = 500;
 
@@ -26,7 +26,7 @@ export function TooltipLayer() {
       timer = 0;
       const el = target;
       const text = el?.getAttribute('data-tip');
-      if (!el || !el.isConnected || !text || menuIsOpen()) return;
+      if (!el || !el.isConnected || !text || menuHidesTipOf(el)) return;
       const r = el.getBoundingClientRect();
       setTip({ text, anchor: { left: r.left, top: r.top, right: r.right, bottom: r.bottom } });
     };

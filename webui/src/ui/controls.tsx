@@ -157,7 +157,7 @@ export function Module({ title, children, kind, class: cls, part, envelope }: { 
   const clip = kind && kModuleKinds[kind] ? moduleParams(kind, part ?? 'upper', envelope) : null;
   return (
     <section class={'module' + (cls ? ' ' + cls : '')} data-module={kind}>
-      <header class="module-title">
+      <header class={'module-title' + (clip ? ' with-clip' : '')}>
         {title}
         {clip && <ModuleClipButtons kind={kind!} indices={clip} />}
       </header>

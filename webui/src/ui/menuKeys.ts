@@ -8,6 +8,16 @@ export function menuIsOpen(): boolean {
   return document.querySelector(`[${kOpenMenuAttr}="open"]`) !== null;
 }
 
+/**
+ * Whether an open menu hides the tooltip of `el`: every open menu does, but the one `el` is in, so long as
+ * no menu of its own is open over it.
+ */
+export function menuHidesTipOf(el: Element): boolean {
+  if (!menuIsOpen()) return false;
+  const menu = el.closest('.drop-menu');
+  return !menu || menu.querySelector(`[${kOpenMenuAttr}="open"]`) !== null;
+}
+
 export function useCloseOnEscape(open: boolean, close: () => void): void {
   useLayoutEffect(() => {
     if (!open) return;
