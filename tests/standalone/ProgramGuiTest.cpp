@@ -30,8 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using programtest::ProgramProcess;
 using programtest::CommandOutput;
+using programtest::ProgramProcess;
 using programtest::Slurp;
 using programtest::WaitUntil;
 using programtest::WindowsTitled;

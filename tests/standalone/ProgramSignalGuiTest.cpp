@@ -26,7 +26,8 @@ using programtest::WaitUntil;
 using programtest::WindowsTitled;
 
 // The program and the page processes the browser engine started for it, found by the per-user environment
-// they share. The session bus that the toolkit starts for a display without one outlives any program by design.
+// they share. The session bus that the toolkit starts for a display without one outlives any program by
+// design.
 std::vector<std::string> ProcessesIn(const fs::path& root) {
   const std::string marker = "XDG_RUNTIME_DIR=" + (root / "run").string();
   std::vector<std::string> found;
