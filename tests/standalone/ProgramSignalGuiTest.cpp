@@ -19,11 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using programtest::CommandOutput;
-using programtest::ProgramProcess;
-using programtest::Slurp;
-using programtest::WaitUntil;
-using programtest::WindowsTitled;
+using namespace programtest; // the program as a child process, and its windows on the display
 
 // The program and the page processes the browser engine started for it, found by the per-user environment
 // they share. The session bus that the toolkit starts for a display without one outlives any program by
