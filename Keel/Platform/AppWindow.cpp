@@ -1,6 +1,8 @@
 // GTK main window of the program.
 #include "Keel/Platform/AppWindow.h"
 
+#include "Keel/Platform/QuitRequest.h"
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -430,11 +432,20 @@ void RunAfter(unsigned delayMs, std::function<void()> fn) {
 
 void QuitOnTerminationSignals(std::function<void()> onSignal) {
   static std::function<void()> handler;
+  static bool pending = false;
   handler = std::move(onSignal);
   auto run = [](gpointer) -> gboolean {
     Guarded([] {
-      if (handler)
-        handler();
+      // The dialogs close now; the quit waits until whatever opened them has returned.
+      RequestQuit();
+      if (pending)
+        return;
+      pending = true;
+      RunWhenUnwound([] {
+        pending = false;
+        if (handler)
+          handler();
+      });
     });
     return G_SOURCE_CONTINUE;
   };

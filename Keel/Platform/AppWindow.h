@@ -95,7 +95,8 @@ void SetEditorAreaLimits(void* editorArea, const EditorSizeLimits& limits);
 
 // Runs fn from the main loop after delayMs.
 void RunAfter(unsigned delayMs, std::function<void()> fn);
-// SIGTERM and SIGINT run onSignal from the main loop (so that they quit like the menu does).
+// SIGTERM and SIGINT close every open dialog (RequestQuit) and then run onSignal from the main loop's own
+// level, once nothing that opened a dialog is still on the stack (so that they quit like the menu does).
 void QuitOnTerminationSignals(std::function<void()> onSignal);
 // Starts GTK for the program (numbers keep the C locale); false without a display.
 bool InitGtk(int* argc, char*** argv);

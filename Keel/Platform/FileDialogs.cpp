@@ -1,6 +1,8 @@
 // Native open, save and folder pickers over GTK file choosers.
 #include "Keel/Platform/FileDialogs.h"
 
+#include "Keel/Platform/QuitRequest.h"
+
 #include <cctype>
 #include <sys/stat.h>
 
@@ -111,7 +113,7 @@ void OnSaveResponse(GtkDialog* dialog, gint response, gpointer data) {
                                "%s already exists.\nDo you want to replace it?", base);
     g_free(base);
     gtk_window_set_title(GTK_WINDOW(ask), "Confirm Save As");
-    const gint answer = gtk_dialog_run(GTK_DIALOG(ask));
+    const gint answer = RunModalDialog(ask, GTK_RESPONSE_NO);
     gtk_widget_destroy(ask);
     if (answer != GTK_RESPONSE_YES) {
       g_signal_stop_emission_by_name(dialog, "response");
@@ -163,7 +165,7 @@ bool ShowFileDialog(void* owner, const FileDialogRequest& request, std::string& 
   SaveState state{request.defaultExtension, {}};
   if (request.save)
     g_signal_connect(dialog, "response", G_CALLBACK(OnSaveResponse), &state);
-  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  const gint response = RunModalDialog(dialog, GTK_RESPONSE_CANCEL);
   std::string chosen;
   if (response == GTK_RESPONSE_ACCEPT)
     chosen = request.save ? state.chosen : TakeFilename(chooser);
@@ -190,7 +192,7 @@ bool ShowFolderDialog(void* owner, const std::string& startFolder, const std::st
   gtk_file_chooser_set_create_folders(chooser, TRUE);
   if (IsFolder(startFolder))
     gtk_file_chooser_set_current_folder(chooser, startFolder.c_str());
-  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  const gint response = RunModalDialog(dialog, GTK_RESPONSE_CANCEL);
   std::string chosen;
   if (response == GTK_RESPONSE_ACCEPT)
     chosen = TakeFilename(chooser);

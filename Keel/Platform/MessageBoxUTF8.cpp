@@ -1,6 +1,7 @@
 // Modal message box with UTF-8 texts (a GTK message dialog).
 #include "Keel/Platform/MessageBoxUTF8.h"
 
+#include "Keel/Platform/QuitRequest.h"
 #include "Keel/Platform/UTF8Text.h"
 
 #include <cstdio>
@@ -74,7 +75,7 @@ int MessageBoxUTF8(void* owner, const char* text, const char* caption, unsigned 
     closeAnswer = kMessageBoxResultOk;
     break;
   }
-  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  const int response = RunModalDialog(dialog, closeAnswer);
   gtk_widget_destroy(dialog);
   if (response == kMessageBoxResultOk || response == kMessageBoxResultCancel ||
       response == kMessageBoxResultYes || response == kMessageBoxResultNo)

@@ -2,6 +2,7 @@
 #include "Keel/Platform/PreferencesDialogView.h"
 
 #include "Keel/Platform/MessageBoxUTF8.h"
+#include "Keel/Platform/QuitRequest.h"
 #include "Keel/Platform/UTF8Text.h"
 
 #include <gtk/gtk.h>
@@ -269,7 +270,7 @@ int PreferencesDialogView::Run() {
     return kPreferencesCancel;
   GtkDialog* dialog = GTK_DIALOG(mDialog);
   for (;;) {
-    const int response = gtk_dialog_run(dialog);
+    const int response = RunModalDialog(dialog, kPreferencesCancel);
     if (response == kPreferencesApply) {
       mModel.Apply();
       AfterUserChange();

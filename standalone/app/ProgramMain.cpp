@@ -4,6 +4,7 @@
 #include "Keel/Platform/AppWindow.h"
 #include "Keel/Platform/MessageBoxUTF8.h"
 #include "Keel/Platform/PreferencesDialogView.h"
+#include "Keel/Platform/QuitRequest.h"
 #include "Keel/Platform/SingleInstance.h"
 #include "Keel/Platform/WebKitView.h"
 #include "library/MidiPortIo.h"
@@ -28,14 +29,25 @@ namespace {
 struct Program {
   std::unique_ptr<keel::AppWindow> window;
   std::unique_ptr<IKeelAPPHost> host;
-  // The open Preferences dialog (it works on the host, so the host outlives it) and a quit that waits for it.
+  // The open Preferences dialog (it works on the host, so the host outlives it).
   keel::PreferencesDialogView* preferences = nullptr;
-  bool quitAfterPreferences = false;
 };
 
 Program& TheProgram() {
   static Program program;
   return program;
+}
+
+// The window object outlives its destruction (that may start inside one of its own handlers).
+bool MainWindowOpen(const Program& p) {
+  return p.window && p.window->Exists();
+}
+
+// Window first: its editor works on the host's processor.
+void EndProgram(Program& p) {
+  p.window.reset();
+  p.host.reset();
+  keel::WebKitView::DropPrewarmedWebProcess();
 }
 
 AppHostOptions MakeHostOptions() {
@@ -66,7 +78,7 @@ void CreateMainWindow(Program& p) {
   };
   callbacks.preferences = [] {
     Program& program = TheProgram();
-    if (!program.host || !program.window || program.preferences)
+    if (!program.host || !MainWindowOpen(program) || program.preferences)
       return;
     // Modal over the main window; OK rewrites settings.ini.
     // The ports the MKS-80 connection holds, so that the dialog can say why they cannot be opened.
@@ -80,8 +92,6 @@ void CreateMainWindow(Program& p) {
     program.preferences = &view;
     view.Run();
     program.preferences = nullptr;
-    if (program.quitAfterPreferences && program.window)
-      program.window->Destroy();
   };
   callbacks.destroyed = [] {
     Program& program = TheProgram();
@@ -192,18 +202,14 @@ int RunProgram(int argc, char** argv) {
                  stderr);
       return 1;
     }
-    // Installed first, so that a termination request during start-up still ends in a clean stop
-    // (GLib holds the signal until the main loop runs).
+    // Installed first, so that a termination request during start-up still ends in a clean stop: GLib
+    // holds the signal until a loop runs, a start-up box closes at once, and start-up ends after it.
     keel::QuitOnTerminationSignals([] {
       Program& program = TheProgram();
-      if (program.preferences) {
-        program.quitAfterPreferences = true;
-        program.preferences->Respond(keel::kPreferencesCancel);
-      } else if (program.window) {
+      if (MainWindowOpen(program))
         program.window->Destroy();
-      } else {
+      else
         keel::QuitMainLoop();
-      }
     });
     // The browser's page process starts now and boots while the processor, the devices and the window
     // are made; the editor's view takes it over.
@@ -212,6 +218,10 @@ int RunProgram(int argc, char** argv) {
     p.host->SetNoIO(options.noIO);
     p.host->SetScreenshotPath(options.screenshotPath);
     p.host->InitHost();
+    if (keel::QuitRequested()) {
+      EndProgram(p); // asked while a box was shown ("Settings not saved")
+      return 0;
+    }
     CreateMainWindow(p);
     instance.ListenForPresent([] {
       if (TheProgram().window)
@@ -219,21 +229,19 @@ int RunProgram(int argc, char** argv) {
     });
     // After the window: a stream that cannot open is reported over it, with File > Preferences at hand.
     p.host->StartAudioFromSettings();
-    if (!p.window)
-      return 0; // ended while the report was shown
+    if (keel::QuitRequested() || !MainWindowOpen(p)) {
+      EndProgram(p); // asked while the report was shown
+      return 0;
+    }
     WatchAudioStream();
     if (!options.screenshotPath.empty())
       ScheduleScreenshot(options.screenshotPath, 0);
   } catch (const std::exception&) {
-    p.window.reset();
-    p.host.reset();
-    keel::WebKitView::DropPrewarmedWebProcess();
+    EndProgram(p);
     return 1;
   }
   keel::RunMainLoop();
-  p.window.reset();
-  p.host.reset();
-  keel::WebKitView::DropPrewarmedWebProcess();
+  EndProgram(p);
   return 0;
 }
 
