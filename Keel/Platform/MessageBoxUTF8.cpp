@@ -48,8 +48,11 @@ int MessageBoxUTF8(void* owner, const char* text, const char* caption, unsigned 
   default:
     break;
   }
-  GtkWidget* dialog = gtk_message_dialog_new(owner ? GTK_WINDOW(owner) : nullptr, GTK_DIALOG_MODAL, icon,
-                                             GTK_BUTTONS_NONE, "%s", shownText.c_str());
+  // Any widget may stand for its window (the editor's area in a host's window).
+  GtkWidget* top = owner && GTK_IS_WIDGET(owner) ? gtk_widget_get_toplevel(GTK_WIDGET(owner)) : nullptr;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GTK_DIALOG_MODAL, icon,
+                             GTK_BUTTONS_NONE, "%s", shownText.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), shownCaption.c_str());
   int closeAnswer = kMessageBoxResultCancel;
   switch (type & 0xFu) {

@@ -34,8 +34,8 @@ enum : int {
 // byte still shows. A missing caption stays empty.
 std::pair<std::string, std::string> MessageBoxDisplayTexts(const char* text, const char* caption);
 
-// Shows a modal box on the UI thread; owner is a GtkWindow* or null. Closing the box by its window
-// frame answers Cancel (or No for a Yes/No box, OK for a single OK button).
+// Shows a modal box on the UI thread; owner is a GTK widget or window (its window owns the box) or null.
+// Closing the box by its window frame answers Cancel (or No for a Yes/No box, OK for a single OK button).
 int MessageBoxUTF8(void* owner, const char* text, const char* caption, unsigned type);
 
 } // namespace keel

@@ -14,6 +14,7 @@
 
 #include "Keel/Platform/Clipboard.h"
 #include "Keel/Platform/FileSystemUTF8.h"
+#include "Keel/Platform/MessageBoxUTF8.h"
 #include "Keel/Platform/ShellOpen.h"
 #include "Keel/Platform/WindowAccelerators.h"
 #include "common/AppFolders.h"
@@ -43,6 +44,13 @@ std::int32_t ReadInt32LE(const unsigned char* p) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                    static_cast<std::uint32_t>(p[2]) << 16 |
                                    static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Tells the user over the editor why nothing opened. Without an editor window nobody asked and nobody sees.
+void TellUser(void* editorWindow, const std::string& text) {
+  if (editorWindow)
+    keel::MessageBoxUTF8(editorWindow, text.c_str(), "Velmora",
+                         keel::kMessageBoxOk | keel::kMessageBoxIconWarning);
 }
 
 } // namespace
@@ -171,8 +179,10 @@ void Velmora::OnOpenUrlMessage(int dataSize, const void* data) {
     GetLogger().Log("OnMessage[OpenUrl]: rejected non-http(s) url");
     return;
   }
-  if (!keel::OpenUriWithDefaultApp(url))
+  if (!keel::OpenUriWithDefaultApp(url)) {
     GetLogger().Log("OnMessage[OpenUrl]: no application opened the address");
+    TellUser(GetParentWindow(), "No web browser could be started for this address:\n" + url);
+  }
 }
 
 void Velmora::OnOpenManualPdfMessage(int dataSize, const void* data) {
@@ -190,11 +200,18 @@ void Velmora::OnOpenManualPdfMessage(int dataSize, const void* data) {
   for (const std::string& path : candidates) {
     keel::FileStatus status;
     if (keel::statUTF8(path.c_str(), &status) == 0) {
-      keel::OpenFileWithDefaultApp(path);
+      if (!keel::OpenFileWithDefaultApp(path)) {
+        GetLogger().Log("OnMessage[OpenManualPdf]: no application opened the manual PDF");
+        TellUser(GetParentWindow(), "No application could be started to show the PDF manual:\n" + path);
+      }
       return;
     }
   }
   GetLogger().Log("OnMessage[OpenManualPdf]: manual PDF not found (%s)", file.c_str());
+  std::string text = "The PDF manual was not found. Looked for:";
+  for (const std::string& path : candidates)
+    text += "\n" + path;
+  TellUser(GetParentWindow(), text);
 }
 
 void Velmora::OnForwardKeyEventMessage(int dataSize, const void* data) {

@@ -77,9 +77,9 @@ TEST_F(EditorUnderHandGui, TheWheelStepsSlidersAndKnobsCoarseAndWithShiftFine) {
       {"the VCF cutoff slider", at(".slider", cutoff) + " .slider-body", cutoff, 0.02, 0.004},
       // One decibel, and a tenth of one, of the patch level's 24.
       {"the patch LEVEL knob", at(".knob", vlm::kPatchVolume), vlm::kPatchVolume, 1.0 / 24, 0.1 / 24},
-      // One division either way: a select has no finer step.
-      {"the LFO-1 DIV select", at(".select", vlm::kUpperLfoSyncDiv), vlm::kUpperLfoSyncDiv, 1.0 / divisions,
-       1.0 / divisions},
+      // One division either way, up the list on wheel-up: a select has no finer step.
+      {"the LFO-1 DIV select", at(".select", vlm::kUpperLfoSyncDiv), vlm::kUpperLfoSyncDiv, -1.0 / divisions,
+       -1.0 / divisions},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -116,13 +116,11 @@ export function withAllBaselines(s: BankState, value: ValueOf): BankState {
 }
 
 /**
- * "Save as" on the page: the patch takes the new name without a file yet, every baseline becomes the
- * current state and the current tones become the patch's tones. Empty names (after trimming) change nothing.
+ * A patch the processor has just saved: the patch becomes that file, every baseline the current state and the
+ * current tones the patch's tones.
  */
-export function applySaveAs(s: BankState, name: string, value: ValueOf): BankState {
-  const trimmed = name.trim();
-  if (!trimmed) return s;
-  return withAllBaselines({ ...s, patch: { name: trimmed, path: null }, patchUpperTonePath: s.upperTone.path, patchLowerTonePath: s.lowerTone.path }, value);
+export function applySavedPatch(s: BankState, saved: FileRef, value: ValueOf): BankState {
+  return withAllBaselines({ ...s, patch: saved, patchUpperTonePath: s.upperTone.path, patchLowerTonePath: s.lowerTone.path }, value);
 }
 
 const kModifiedEpsilon = 1e-6;

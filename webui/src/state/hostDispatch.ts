@@ -2,7 +2,7 @@
 import { base64ToBytes, parseRealValueRecords, utf8Decode } from '../bridge/codec';
 import { CtrlTag, MsgTag } from '../bridge/protocol';
 import type { HostHandlers } from '../bridge/globals';
-import { parseBankState, withAllBaselines } from '../model/bankState';
+import { applySavedPatch, parseBankState, withAllBaselines } from '../model/bankState';
 import { parseLearnResult, parseLearnState } from '../model/learn';
 import {
   bank,
@@ -77,7 +77,7 @@ function onPresetResult(r: Record<string, unknown>): void {
     return o && typeof o === 'object' ? { name: typeof o.name === 'string' ? o.name : 'Init', path: typeof o.path === 'string' ? o.path : null } : null;
   };
   if (op === 'savePatch' && ref(r.fileRef)) {
-    setBank(withAllBaselines({ ...s, patch: ref(r.fileRef)!, patchUpperTonePath: s.upperTone.path, patchLowerTonePath: s.lowerTone.path }, readNorm));
+    setBank(applySavedPatch(s, ref(r.fileRef)!, readNorm));
   } else if (op === 'loadPatch' && ref(r.fileRef) && ref(r.upperTone) && ref(r.lowerTone)) {
     const u = ref(r.upperTone)!;
     const l = ref(r.lowerTone)!;

@@ -2,11 +2,9 @@
 import { signal } from '@preact/signals';
 import { sendJson, hasHostBridge } from '../bridge/host';
 import { MsgTag } from '../bridge/protocol';
-import { applySaveAs } from '../model/bankState';
 import { embeddedTonePath, type ToneChoice } from '../model/presetTree';
 import type { Part } from '../model/paramLayout';
-import { bank, presetLoading, setBank } from './app';
-import { readNorm } from './params';
+import { presetLoading } from './app';
 
 export function sendPresetAction(request: Record<string, unknown>): void {
   sendJson(MsgTag.PresetAction, request);
@@ -27,11 +25,13 @@ export function loadTone(slot: Part, path: string, source: Part): void {
   sendPresetAction({ operation: 'loadTone', slot, path, source });
 }
 
-/** Save as: the page takes the name and the new baselines at once; the processor's dialog picks the file. */
+/**
+ * Save as: the processor's dialog picks the file. The patch keeps its name and its modified mark until the
+ * save's answer says the file was written; a dismissed dialog or a failed write changes nothing.
+ */
 export function savePatchAs(name: string): boolean {
   const trimmed = name.trim();
   if (!trimmed) return false;
-  setBank(applySaveAs(bank.peek(), trimmed, readNorm));
   sendPresetAction({ operation: 'savePatch', defaultName: trimmed });
   return true;
 }

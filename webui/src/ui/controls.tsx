@@ -91,9 +91,15 @@ export function Select({ index, label, disabled }: { index: number; label: strin
   const texts = info.enumTexts ?? [];
   const n = texts.length;
   const k = enumIndex(params[index].norm.value, n);
-  const h = dragHandlers(paramTarget(index));
+  const target = paramTarget(index);
+  // A list runs downward: wheel-down steps to the next item down the list, where a slider would go down in value.
+  const h = dragHandlers({ ...target, wheelStep: (fine) => -target.wheelStep!(fine) });
+  // The open list and its click catcher sit inside this control: a wheel turn there is theirs, not a step.
+  const onWheel = (e: WheelEvent) => {
+    if (!(e.target instanceof Element && e.target.closest('.dropdown-list, .menu-catcher'))) h.onWheel(e);
+  };
   return (
-    <div class={'ctl select' + (disabled ? ' dim' : '')} data-param={index} data-tip={info.name} onWheel={h.onWheel}>
+    <div class={'ctl select' + (disabled ? ' dim' : '')} data-param={index} data-tip={info.name} onWheel={onWheel}>
       <div class="ctl-label">{label}</div>
       <DropDown value={String(k)} options={texts.map((t, i) => ({ value: String(i), label: t }))} onChange={(v) => userGestureSet(index, Number(v) / (n - 1))} />
     </div>

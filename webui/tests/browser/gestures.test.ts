@@ -56,6 +56,22 @@ describe('gestures', () => {
     ]);
   });
 
+  it('a select steps down its list on wheel-down; over its open list the wheel is the list\'s', async () => {
+    const page = await initialisedPage(browser());
+    const select = page.locator('.select[data-param="182"] .dropdown');
+    const before = Number(await select.getAttribute('data-value'));
+    await clearPosted(page);
+    await select.locator('.dropdown-button').hover();
+    await page.mouse.wheel(0, 100);
+    await select.locator('.dropdown-button').click();
+    await select.locator('.dropdown-list .menu-item >> nth=0').hover();
+    await page.mouse.wheel(0, 100);
+    // One step (Lower's division follows through the link), none from the wheel over the list.
+    const values = (await posted(page)).filter((m) => m.msg === 'SPVFUI' && m.paramIdx === 182).map((m) => m.value);
+    expect(values.length).toBe(1);
+    expect(values[0]).toBeCloseTo((before + 1) / 21, 5);
+  });
+
   it('in Whole mode with link off, Upper portamento also moves Lower', async () => {
     const page = await initialisedPage(browser(), {}, { bankState: { linkEnabled: false } });
     await clearPosted(page);

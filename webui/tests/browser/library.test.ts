@@ -47,19 +47,30 @@ describe('patch browser', () => {
     expect(presetActions(await posted(page)).map((a) => a.path)).toEqual(['Factory/Strings.80p', 'Factory/Bass.80p']);
   });
 
-  it('saves as a new name: the page takes name and baselines, the processor gets the default name', async () => {
+  it('saves as a new name: the processor gets the default name, and only a written file renames the patch', async () => {
     const page = await withLibrary();
     await replay(page, ['SPVFD(29, 0.900000)']);
     expect(await page.locator('[data-testid=modified-mark]').count()).toBe(1);
-    await page.click('[data-testid=preset-save-as]');
-    await page.fill('[data-testid=save-as] input', '  Night Pad ');
-    await page.keyboard.press('Enter');
+    const saveAs = async () => {
+      await page.click('[data-testid=preset-save-as]');
+      await page.fill('[data-testid=save-as] input', '  Night Pad ');
+      await page.keyboard.press('Enter');
+    };
+    // Dismissed or failed: the patch keeps its name and its mark.
+    for (const answer of [{ status: 'cancelled' }, { status: 'error', message: 'Failed to open file: x' }]) {
+      await clearPosted(page);
+      await saveAs();
+      expect(presetActions(await posted(page))).toEqual([{ operation: 'savePatch', defaultName: 'Night Pad' }]);
+      await replay(page, [presetResult({ operation: 'savePatch', ...answer })]);
+      await page.keyboard.press('Escape');
+      expect(await page.textContent('[data-testid=patch-name]')).toBe('Init');
+      expect(await page.locator('[data-testid=modified-mark]').count()).toBe(1);
+      expect(bankStates(await posted(page))).toEqual([]);
+    }
+    await saveAs();
+    await replay(page, [presetResult({ operation: 'savePatch', status: 'ok', fileRef: { name: 'Night Pad', path: 'Night Pad.80p' } })]);
     expect(await page.textContent('[data-testid=patch-name]')).toBe('Night Pad');
     expect(await page.locator('[data-testid=modified-mark]').count()).toBe(0);
-    const list = await posted(page);
-    expect(presetActions(list)).toEqual([{ operation: 'savePatch', defaultName: 'Night Pad' }]);
-    expect(bankStates(list).pop().patch).toEqual({ name: 'Night Pad', path: null });
-    await replay(page, [presetResult({ operation: 'savePatch', status: 'ok', fileRef: { name: 'Night Pad', path: 'Night Pad.80p' } })]);
     expect(bankStates(await posted(page)).pop().patch).toEqual({ name: 'Night Pad', path: 'Night Pad.80p' });
   });
 
