@@ -42,24 +42,22 @@ using FolderEnvironment = editorwindowtest::FreshFoldersEnvironment;
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FolderEnvironment("velmora-actionsgui-", HideApplications));
 
-class EditorPageActionsGui : public ProgramWindowSuite<FolderEnvironment> {
+class EditorPageActionsGui : public RealInputSuite<FolderEnvironment> {
 protected:
   void SetUp() override {
-    ProgramWindowSuite::SetUp();
+    RealInputSuite::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    ASSERT_TRUE(Xdotool("version")) << "xdotool is missing";
     // Whatever a test left open closes as a user closes it.
     Evaluate("(function(){var c=document.querySelector('.menu-catcher');if(c)c.click();return 1;})()");
     // The window has the focus and the pointer comes into it before the first click, as at a user's hand.
     gtk_window_present(program->Top());
     ASSERT_TRUE(PumpUntil([] { return gtk_window_is_active(program->Top()) != FALSE; }, 3000));
     const Box bar = BoxOf(".patch-bar");
-    PointAt(*program, bar.left + 4, bar.CentreY());
+    PointAt(bar.left + 4, bar.CentreY());
     Pump(300);
   }
 
-  static Box BoxOf(const std::string& selector) { return BoxIn(*program, selector); }
   static void Click(const std::string& selector) { ClickOn(*program, selector); }
   static std::string Text(const std::string& selector) {
     return nlohmann::json::parse(Evaluate("(function(){var e=document.querySelector('" + selector +
@@ -91,7 +89,7 @@ TEST_F(EditorPageActionsGui, ASaveAsKeepsTheNameAndTheMarkUntilTheFileIsWritten)
     const std::string cutoff = ".slider[data-param=\"" +
                                std::to_string(int(vlm::kUpperToneFirst) + int(vlm::kToneVcfCutoff)) + "\"]";
     const Box slider = BoxOf(cutoff + " .slider-body");
-    PointAt(*program, slider.CentreX(), slider.CentreY());
+    PointAt(slider.CentreX(), slider.CentreY());
     // (The first notches may come before the page holds its baselines: the wheel turns until it shows.)
     for (int notch = 0; notch < 6 && !Shown("[data-testid=modified-mark]"); ++notch)
       TurnWheel(1);
@@ -165,7 +163,7 @@ TEST_F(EditorPageActionsGui, EverySelectOpensOnEveryClickAndStepsDownItsListOnWh
     const double step = 1.0 / (div->GetMax() - div->GetMin());
     const double start = div->GetNormalized();
     const Box box = BoxOf(button);
-    PointAt(*program, box.CentreX(), box.CentreY());
+    PointAt(box.CentreX(), box.CentreY());
     TurnWheel(-2);
     EXPECT_NEAR(start + 2 * step, div->GetNormalized(), 1e-3) << "wheel-down";
     TurnWheel(1);
@@ -175,7 +173,7 @@ TEST_F(EditorPageActionsGui, EverySelectOpensOnEveryClickAndStepsDownItsListOnWh
     expectOpen(true, "a wheel turn over the select");
     const Box open = BoxOf(list);
     // (Near its left edge: a list may reach past the window's right edge, where the wheel is the desktop's.)
-    PointAt(*program, open.left + 8, open.CentreY());
+    PointAt(open.left + 8, open.CentreY());
     TurnWheel(-3);
     EXPECT_NEAR(start + step, div->GetNormalized(), 1e-3) << "wheel over the open list";
     Click(button);

@@ -1,5 +1,5 @@
-// Real X input into the program window (xdotool), page boxes to aim it, and the program's own GTK dialogs as
-// a user meets them. Include after ProgramWindowTestSupport.h.
+// Clicks and wheel turns of real X input into the program window, and the program's own GTK dialogs as a
+// user meets them.
 #pragma once
 
 #include "standalone/ProgramWindowTestSupport.h"
@@ -17,45 +17,6 @@
 #include <string>
 
 namespace programwindowtest {
-
-inline bool Xdotool(const std::string& args) {
-  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-struct Box {
-  double left = 0, top = 0, right = 0, bottom = 0;
-  double CentreX() const { return (left + right) / 2; }
-  double CentreY() const { return (top + bottom) / 2; }
-  bool Shown() const { return bottom > top; }
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << "[" << b.left << "," << b.top << " - " << b.right << "," << b.bottom << "]";
-}
-
-// The page box of the first element that matches `selector` (all zero when there is none).
-inline Box BoxIn(const ProgramWindow& program, const std::string& selector) {
-  const std::string json = program.Evaluate("(function(){var e=document.querySelector('" + selector +
-                                            "');if(!e)return '[0,0,0,0]';var r=e.getBoundingClientRect();"
-                                            "return JSON.stringify([r.left,r.top,r.right,r.bottom]);})()");
-  const auto box = nlohmann::json::parse(nlohmann::json::parse(json).get<std::string>());
-  return {box[0], box[1], box[2], box[3]};
-}
-
-// Moves the real pointer to a point of the page.
-inline void PointAt(const ProgramWindow& program, double x, double y) {
-  int originX = 0, originY = 0;
-  gdk_window_get_origin(gtk_widget_get_window(program.View()), &originX, &originY);
-  const int screenX = originX + int(std::lround(x)), screenY = originY + int(std::lround(y));
-  // A synced move to where the pointer already is waits for a motion that never comes.
-  int nowX = 0, nowY = 0;
-  gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())),
-                          nullptr, &nowX, &nowY);
-  if (nowX == screenX && nowY == screenY)
-    return;
-  ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(screenX) + " " + std::to_string(screenY)));
-  keeltest::Pump(150);
-}
 
 // A real left click in the middle of the first element that matches `selector`.
 inline void ClickOn(const ProgramWindow& program, const std::string& selector) {

@@ -298,6 +298,7 @@ struct Box {
   bool Overlaps(const Box& o) const {
     return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
   }
+  bool Shown() const { return bottom > top; }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Box& b) {
@@ -307,6 +308,30 @@ inline std::ostream& operator<<(std::ostream& out, const Box& b) {
 // Real X input (and other xdotool commands); true when it ran.
 inline bool Xdotool(const std::string& args) {
   return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The page box of the first element that matches `selector` (all zero when there is none).
+inline Box BoxIn(const ProgramWindow& program, const std::string& selector) {
+  const std::string json = program.Evaluate("(function(){var e=document.querySelector('" + selector +
+                                            "');if(!e)return '[0,0,0,0]';var r=e.getBoundingClientRect();"
+                                            "return JSON.stringify([r.left,r.top,r.right,r.bottom]);})()");
+  const auto box = nlohmann::json::parse(nlohmann::json::parse(json).get<std::string>());
+  return {box[0], box[1], box[2], box[3]};
+}
+
+// Moves the real pointer to a point of the page.
+inline void PointAt(const ProgramWindow& program, double x, double y) {
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(program.View()), &originX, &originY);
+  const int screenX = originX + int(std::lround(x)), screenY = originY + int(std::lround(y));
+  // A synced move to where the pointer already is waits for a motion that never comes.
+  int nowX = 0, nowY = 0;
+  gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())),
+                          nullptr, &nowX, &nowY);
+  if (nowX == screenX && nowY == screenY)
+    return;
+  ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(screenX) + " " + std::to_string(screenY)));
+  keeltest::Pump(150);
 }
 
 // Key mode as the processor sets it in the page: Whole, Dual, Split.
@@ -335,23 +360,8 @@ protected:
 
   static std::string Evaluate(const std::string& script) { return program->Evaluate(script); }
 
-  // The page box of the first element that matches `selector` (all zero when there is none).
-  static Box BoxOf(const std::string& selector) {
-    const std::string json = Evaluate("(function(){var e=document.querySelector('" + selector +
-                                      "');if(!e)return '[0,0,0,0]';var r=e.getBoundingClientRect();"
-                                      "return JSON.stringify([r.left,r.top,r.right,r.bottom]);})()");
-    const auto box = nlohmann::json::parse(nlohmann::json::parse(json).get<std::string>());
-    return {box[0], box[1], box[2], box[3]};
-  }
-
-  // Moves the real pointer to a point of the page.
-  static void PointAt(double x, double y) {
-    int originX = 0, originY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(program->View()), &originX, &originY);
-    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(originX + int(std::lround(x))) + " " +
-                        std::to_string(originY + int(std::lround(y)))));
-    keeltest::Pump(150);
-  }
+  static Box BoxOf(const std::string& selector) { return BoxIn(*program, selector); }
+  static void PointAt(double x, double y) { programwindowtest::PointAt(*program, x, y); }
 
   static inline ProgramWindow* program = nullptr;
 };
