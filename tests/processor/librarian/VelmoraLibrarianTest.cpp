@@ -334,10 +334,10 @@ TEST_F(VelmoraTransferActions, AReceivedDumpOutlivesACancelledDialogOrAFailedWri
                                                {"status", "cancelled"},
                                                {"dumpKept", true},
                                                {"datMessages", 1}}));
-  EXPECT_EQ(choose("patchTone", {}), nlohmann::json({{"operation", "importMksDump"},
-                                                     {"status", "cancelled"},
-                                                     {"dumpKept", true},
-                                                     {"datMessages", 1}}));
+  EXPECT_EQ(
+      choose("patchTone", {}),
+      nlohmann::json(
+          {{"operation", "importMksDump"}, {"status", "cancelled"}, {"dumpKept", true}, {"datMessages", 1}}));
   const nlohmann::json failed = choose("mid", dir / "taken.mid");
   EXPECT_EQ(failed.value("status", ""), "error");
   EXPECT_TRUE(failed.value("dumpKept", false));

@@ -570,12 +570,15 @@ TEST_F(VelmoraPresets, AWriteToAFullDiskSaysWhyAndKeepsTheOldFile) {
   const auto reasonFor = [&full](const char* name) {
     return "Failed to write file: " + (full / name).string() + " (No space left on device)";
   };
-  const auto entries = [&full] { return std::distance(fs::directory_iterator(full), fs::directory_iterator()); };
+  const auto entries = [&full] {
+    return std::distance(fs::directory_iterator(full), fs::directory_iterator());
+  };
   const auto before = entries();
 
   chosenFile = full / "Old.mid";
-  EXPECT_EQ((json{{"operation", "exportCurrentAsMid"}, {"status", "error"}, {"message", reasonFor("Old.mid")}}),
-            Act({{"operation", "exportCurrentAsMid"}, {"data", Base64("\xF0\x41\xF7")}}));
+  EXPECT_EQ(
+      (json{{"operation", "exportCurrentAsMid"}, {"status", "error"}, {"message", reasonFor("Old.mid")}}),
+      Act({{"operation", "exportCurrentAsMid"}, {"data", Base64("\xF0\x41\xF7")}}));
 
   Velmora& p = *rec->processor;
   p.SetMidiMapFileChooser([&full](bool, std::string& path) {
