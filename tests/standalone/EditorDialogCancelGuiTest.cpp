@@ -7,7 +7,6 @@
 #include "processor/Velmora.h"
 #include "standalone/ProgramWindowTestSupport.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -21,10 +20,6 @@ using keeltest::PumpUntil;
 using FolderEnvironment = editorwindowtest::FreshFoldersEnvironment;
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FolderEnvironment("velmora-dialogcancel-", UseLatinFontsOnly));
-
-bool Xdotool(const std::string& args) {
-  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 GtkWindow* ShownChooser() {
   GList* windows = gtk_window_list_toplevels();

@@ -41,10 +41,6 @@ std::ostream& operator<<(std::ostream& out, const Box& b) {
   return out << "[" << b.left << "," << b.top << " - " << b.right << "," << b.bottom << "]";
 }
 
-bool Xdotool(const std::string& args) {
-  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class EditorUnderHandGui : public ProgramWindowSuite<FolderEnvironment> {
 protected:
   void SetUp() override {

@@ -40,6 +40,11 @@ inline void UseLatinFontsOnly(const std::filesystem::path& dir) {
   ::setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
 }
 
+// Real X input: runs xdotool with the arguments; false when it failed or is missing.
+inline bool Xdotool(const std::string& args) {
+  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 inline bool WindowManagerRuns() {
   GdkScreen* screen = gdk_screen_get_default();
   return GDK_IS_X11_SCREEN(screen) &&
