@@ -7,6 +7,8 @@
 #include "Keel/Platform/WriteAll.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -56,6 +58,11 @@ bool NameTemporary(const TemporaryFile& file, const std::string& name) {
     return true;
   const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// " (No space left on device)": what the system said, for the end of an error text.
+std::string SystemReason(int error) {
+  return " (" + std::string(std::strerror(error)) + ")";
 }
 
 } // namespace
@@ -132,21 +139,29 @@ bool WriteFileBytes(const fs::path& path, const void* data, std::size_t size, st
   const TemporaryFile file = OpenTemporary(target, temporary);
   const int fd = file.fd;
   if (fd < 0) {
-    error = "Failed to open file for writing: " + PathToUtf8(path);
+    error = "Failed to open file for writing: " + PathToUtf8(path) + SystemReason(errno);
     return false;
   }
   // A replaced file keeps its permissions (a private file stays private).
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0)
     ::fchmod(fd, existing.st_mode & 07777);
-  bool ok =
-      (size == 0 || (data && keel::WriteAll(fd, static_cast<const char*>(data), size))) && ::fsync(fd) == 0;
-  ok = ok && NameTemporary(file, temporary);
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  // The first step that fails names the reason (a full disk, a quota, a file system gone read-only).
+  int failure = 0;
+  const auto step = [&failure](bool done) {
+    if (!done && failure == 0)
+      failure = errno != 0 ? errno : EIO;
+    return done;
+  };
+  errno = 0;
+  bool ok = step(size == 0 || (data && keel::WriteAll(fd, static_cast<const char*>(data), size))) &&
+            step(::fsync(fd) == 0);
+  ok = ok && step(NameTemporary(file, temporary));
+  ok = step(::close(fd) == 0) && ok;
+  ok = ok && step(::rename(temporary.c_str(), target.c_str()) == 0);
   if (!ok) {
     ::unlink(temporary.c_str());
-    error = "Failed to write file: " + PathToUtf8(path);
+    error = "Failed to write file: " + PathToUtf8(path) + SystemReason(failure);
     return false;
   }
   return true;

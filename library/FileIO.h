@@ -20,6 +20,8 @@ bool ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>&
 bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& value, std::string& error);
 // Creates the missing parent folders, then writes an unnamed file beside the target and renames it over,
 // so that a crash never leaves half a file (nor, where the file system has unnamed files, a leftover).
+// A failed open or write adds the system's reason: "Failed to write file: <path> (No space left on device)";
+// the file it would have replaced stays as it was.
 bool WriteFileBytes(const std::filesystem::path& path, const void* data, std::size_t size,
                     std::string& error);
 // Removes the temporary files that WriteFileBytes left behind in a process that died while writing (its

@@ -66,19 +66,28 @@ void DumpMidFileCancel(Velmora& processor) {
 
 void FormatChoice(Velmora& processor, const nlohmann::json& request, const DumpFileChooser& chooseFile,
                   const DumpFolderChooser& chooseFolder) {
-  // Any choice, cancel included, uses the dump up.
+  // The choice takes the dump out; cancel and an unknown choice use it up.
+  Mks80Traffic& traffic = processor.GetMks80Traffic();
   std::vector<std::uint8_t> dump;
   int count = 0;
-  processor.GetMks80Traffic().TakeCompletedDump(dump, count);
+  traffic.TakeCompletedDump(dump, count);
   const std::string choice = GetStringMember(request, "choice", "cancel");
-  if (choice == "cancel" || dump.empty())
-    Answer(processor, MakeOperationResult("mksBulkDumpFormatChoice", "cancelled", ""));
-  else if (choice == "patchTone")
-    Answer(processor, ImportMksDump(dump, count, chooseFolder));
-  else if (choice == "mid")
-    Answer(processor, DispatchMks80DumpAsMidiFile(dump, count, chooseFile));
-  else
-    Answer(processor, MakeOperationResult("mksBulkDumpFormatChoice", "error", "Unknown format choice"));
+  if (dump.empty() || (choice != "patchTone" && choice != "mid")) {
+    Answer(processor, choice == "cancel" || dump.empty()
+                          ? MakeOperationResult("mksBulkDumpFormatChoice", "cancelled", "")
+                          : MakeOperationResult("mksBulkDumpFormatChoice", "error", "Unknown format choice"));
+    return;
+  }
+  nlohmann::json result = choice == "patchTone" ? ImportMksDump(dump, count, chooseFolder)
+                                                : DispatchMks80DumpAsMidiFile(dump, count, chooseFile);
+  // A dismissed dialog or a file that could not be written does not cost what came from the MKS-80: the
+  // page offers the choice again.
+  if (GetStringMember(result, "status", "") != "ok") {
+    traffic.KeepCompletedDump(std::move(dump), count);
+    result["dumpKept"] = true;
+    result["datMessages"] = count;
+  }
+  Answer(processor, result);
 }
 
 } // namespace

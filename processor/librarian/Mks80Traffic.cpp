@@ -397,6 +397,13 @@ void Mks80Traffic::TakeCompletedDump(std::vector<std::uint8_t>& bytes, int& datC
   mCompletedDats = 0;
 }
 
+void Mks80Traffic::KeepCompletedDump(std::vector<std::uint8_t> bytes, int datCount) {
+  if (!mCompletedDump.empty())
+    return;
+  mCompletedDump = std::move(bytes);
+  mCompletedDats = datCount;
+}
+
 // --- Helpers ---
 
 void Mks80Traffic::SendFrame(std::size_t frame) {

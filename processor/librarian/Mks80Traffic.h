@@ -96,6 +96,8 @@ public:
   CancelOutcome CancelSend();
   // mksBulkDumpFormatChoice: takes the last completed dump out (and so clears it).
   void TakeCompletedDump(std::vector<std::uint8_t>& bytes, int& datCount);
+  // Puts a taken dump back for another choice, unless a newer one completed meanwhile.
+  void KeepCompletedDump(std::vector<std::uint8_t> bytes, int datCount);
 
   bool IsSendArmed() const { return mSendArmed.load(std::memory_order_acquire); }
   bool IsSendActive() const { return mSendActive.load(std::memory_order_acquire); }

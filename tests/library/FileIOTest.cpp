@@ -138,7 +138,7 @@ TEST(FileIO, WriteFailuresNameTheirStepAndPath) {
     fs::create_directory(dir / "locked");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(vlm::WriteFileBytes(dir / "locked/f.bin", "x", 1, error));
-    EXPECT_EQ(error, "Failed to open file for writing: " + (dir / "locked/f.bin"));
+    EXPECT_EQ(error, "Failed to open file for writing: " + (dir / "locked/f.bin") + " (Permission denied)");
     fs::permissions(dir / "locked", fs::perms::owner_all);
   }
 }

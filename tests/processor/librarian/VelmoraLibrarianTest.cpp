@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 
 using namespace editortest;
 using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new FolderEnvironment);
 
@@ -304,6 +306,50 @@ TEST_F(VelmoraTransferActions, ReceivedDumpIsUsedUpByAnyChoice) {
   Act({{"operation", "mksBulkDumpFormatChoice"}, {"choice", "mid"}});
   EXPECT_EQ(Answers()[0],
             nlohmann::json({{"operation", "mksBulkDumpFormatChoice"}, {"status", "cancelled"}}));
+}
+
+// A choice whose dialog is cancelled, or whose file cannot be written, keeps the dump for another choice:
+// what came from the MKS-80 is not lost to a dismissed dialog. A choice that succeeds uses it up.
+TEST_F(VelmoraTransferActions, AReceivedDumpOutlivesACancelledDialogOrAFailedWrite) {
+  Act({{"operation", "requestMksBulkDump"}});
+  sys->queued.push_back(Dat(4));
+  sys->queued.push_back({0xF0, 0x41, 0x45, 0x00, 0x20, 0xF7});
+  p().OnIdle();
+  ASSERT_EQ(Answers().size(), 1u);
+  const fs::path dir = FolderEnvironment::Dir() / "dumps";
+  fs::create_directories(dir / "taken.mid"); // a folder where the file should go
+  const auto choose = [this](const char* choice, fs::path file) {
+    rec->Clear();
+    const auto chooseFile = [file](int, bool, const fs::path&, const std::string&, fs::path& path) {
+      path = file;
+      return !file.empty();
+    };
+    const auto chooseFolder = [](const fs::path&, const std::string&, fs::path&) { return false; };
+    vlm::HandleMks80PresetAction(p(), "mksBulkDumpFormatChoice", {{"choice", choice}}, chooseFile,
+                                 chooseFolder);
+    EXPECT_EQ(Answers().size(), 1u) << choice;
+    return Answers().empty() ? nlohmann::json() : Answers()[0];
+  };
+  EXPECT_EQ(choose("mid", {}), nlohmann::json({{"operation", "mksBulkDumpFormatChoice"},
+                                               {"status", "cancelled"},
+                                               {"dumpKept", true},
+                                               {"datMessages", 1}}));
+  EXPECT_EQ(
+      choose("patchTone", {}),
+      nlohmann::json(
+          {{"operation", "importMksDump"}, {"status", "cancelled"}, {"dumpKept", true}, {"datMessages", 1}}));
+  const nlohmann::json failed = choose("mid", dir / "taken.mid");
+  EXPECT_EQ(failed.value("status", ""), "error");
+  EXPECT_TRUE(failed.value("dumpKept", false));
+  EXPECT_EQ(failed.value("datMessages", 0), 1);
+  const nlohmann::json saved = choose("mid", dir / "kept.mid");
+  EXPECT_EQ(saved.value("status", ""), "ok");
+  EXPECT_FALSE(saved.contains("dumpKept"));
+  const Bytes dat = Dat(4);
+  EXPECT_NE(ReadText(dir / "kept.mid").find(std::string(dat.begin() + 1, dat.end())), std::string::npos);
+  EXPECT_EQ(choose("mid", dir / "again.mid"),
+            nlohmann::json({{"operation", "mksBulkDumpFormatChoice"}, {"status", "cancelled"}}));
+  EXPECT_FALSE(fs::exists(dir / "again.mid"));
 }
 
 TEST_F(VelmoraTransferActions, CurrentPatchAnswerCountsTheMessages) {

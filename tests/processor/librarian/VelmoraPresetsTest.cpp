@@ -2,6 +2,7 @@
 // parameter path, loads that fail changing nothing, and page paths and names that never leave the library.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +18,10 @@
 #include "common/EParams.h"
 #include "library/FactoryPresetBank.h"
 #include "library/FileIO.h"
+#include "library/Mks80Messages.h"
 #include "library/PatchDocument.h"
 #include "processor/editor/EditorTags.h"
+#include "processor/librarian/BulkDumpChoice.h"
 #include "processor/librarian/VelmoraPresets.h"
 #include "tests/processor/editor/EditorTestSupport.h"
 
@@ -552,6 +555,57 @@ TEST_F(VelmoraPresets, AnImportThatCouldNotWriteEveryPatchSaysWhichAndWhy) {
             Act({{"operation", "bulkImportComplete"},
                  {"patchFolderPath", locked.string()},
                  {"patches", {{{"name", "A"}, {"document", json::object()}}, {{"name", "B"}}}}}));
+}
+
+// A write the disk cannot take is told with the system's reason; the file it would have replaced stays
+// whole and nothing cut short is left beside it. The export, the received dump's file and the MIDI map.
+TEST_F(VelmoraPresets, AWriteToAFullDiskSaysWhyAndKeepsTheOldFile) {
+  const fs::path full = root / "Full";
+  const ScratchMount fullMount(full, 0);
+  if (!fullMount.Mounted())
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << fullMount.Error();
+  for (const char* name : {"Old.mid", "Old.vmm", "Dump.mid"})
+    WriteFile(full / name, "old");
+  WriteFile(full / "filler", std::string(64 * 1024, 'f')); // cut short where the disk ends
+  const auto reasonFor = [&full](const char* name) {
+    return "Failed to write file: " + (full / name).string() + " (No space left on device)";
+  };
+  const auto entries = [&full] {
+    return std::distance(fs::directory_iterator(full), fs::directory_iterator());
+  };
+  const auto before = entries();
+
+  chosenFile = full / "Old.mid";
+  EXPECT_EQ(
+      (json{{"operation", "exportCurrentAsMid"}, {"status", "error"}, {"message", reasonFor("Old.mid")}}),
+      Act({{"operation", "exportCurrentAsMid"}, {"data", Base64("\xF0\x41\xF7")}}));
+
+  Velmora& p = *rec->processor;
+  p.SetMidiMapFileChooser([&full](bool, std::string& path) {
+    path = (full / "Old.vmm").string();
+    return true;
+  });
+  rec->Clear();
+  ASSERT_TRUE(rec->Send(vlm::MsgTag::kMidiLearnRequest, R"({"op":"save"})"));
+  p.SetMidiMapFileChooser(nullptr);
+  const auto mapAnswers = rec->Tagged(vlm::MsgTag::kMidiLearnActionResult);
+  ASSERT_EQ(1u, mapAnswers.size());
+  EXPECT_EQ((json{{"op", "save"}, {"status", "error"}, {"message", reasonFor("Old.vmm")}}),
+            json::parse(mapAnswers[0].payload));
+
+  const std::array<std::uint8_t, vlm::kMksDatDataBytes> data{};
+  std::vector<std::uint8_t> dump(vlm::kMksDatLength);
+  dump.resize(vlm::BuildDatMessage(0, vlm::kMksFormatType, data, dump.data(), dump.size()));
+  const json dumpAnswer = vlm::DispatchMks80DumpAsMidiFile(
+      dump, 1, [&full](int, bool, const fs::path&, const std::string&, fs::path& path) {
+        path = full / "Dump.mid";
+        return true;
+      });
+  EXPECT_EQ(reasonFor("Dump.mid"), dumpAnswer.value("message", "")) << dumpAnswer;
+
+  for (const char* name : {"Old.mid", "Old.vmm", "Dump.mid"})
+    EXPECT_EQ("old", ReadText(full / name)) << name;
+  EXPECT_EQ(before, entries());
 }
 
 // A name with nothing left once cleaned is written under the patch's number, and a name taken many times

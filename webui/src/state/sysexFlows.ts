@@ -35,6 +35,7 @@ export function importFromFile(): void {
 }
 
 function onImport(r: Answer): void {
+  if (r.dumpKept === true) return offerKeptDump(r, 'sysexImportErrorTitle', 'sysexImportFailed');
   if (r.status === 'cancelled') return;
   if (r.status === 'error') return say('sysexImportErrorTitle', messageOr(r, 'sysexImportFailed'));
   if (r.status !== 'ok') return;
@@ -98,7 +99,18 @@ function onBulkDumpAvailable(r: Answer): void {
   });
 }
 
+/**
+ * A received dump whose chosen way out was cancelled or failed stays in the processor: the choice is offered
+ * again, after the failure has been read.
+ */
+function offerKeptDump(r: Answer, errorTitle: TextKey, fallback: TextKey): void {
+  const again = () => onBulkDumpAvailable(r);
+  if (r.status !== 'error') return again();
+  showDialog({ title: texts()[errorTitle], body: messageOr(r, fallback), buttons: [{ label: texts().dialogOk, run: again }], onDismiss: again });
+}
+
 function onFormatChoice(r: Answer): void {
+  if (r.dumpKept === true) return offerKeptDump(r, 'mksBulkDumpErrorTitle', 'mksBulkDumpFailed');
   if (r.status === 'cancelled') return;
   if (r.status === 'error') return say('mksBulkDumpErrorTitle', messageOr(r, 'mksBulkDumpFailed'));
   if (r.status === 'ok') say('mksBulkDumpSavedTitle', fill(texts().mksBulkDumpSavedBody, { n: num(r.datMessages), path: str(r.filePath) }));
@@ -117,6 +129,12 @@ export function exportCurrentPatch(): void {
 }
 
 function onExport(r: Answer): void {
+  // The bank builder stays as it was until its file is saved: a cancel or a failed write keeps its slots.
+  if (bankExportPending) {
+    bankExportPending = false;
+    if (r.status === 'ok') closeBankBuilder();
+    else bankBuilder.value = { ...bankBuilder.peek(), busy: false };
+  }
   if (r.status === 'cancelled') return;
   if (r.status === 'error') return say('sysexExportErrorTitle', messageOr(r, 'sysexExportFailed'));
   if (r.status === 'ok') say('sysexExportCompleteTitle', fill(texts().sysexExportCompleteBody, { path: str(r.filePath) }));
@@ -132,6 +150,8 @@ export const bankBuilder = signal<{ open: boolean; slots: string[]; busy: boolea
 
 let pending: Set<string> | null = null;
 const docs = new Map<string, unknown>();
+/** The builder's file is in the save dialog; the export's answer decides whether the builder closes. */
+let bankExportPending = false;
 
 export function openBankBuilder(): void {
   bankBuilder.value = { ...bankBuilder.peek(), open: true, busy: false };
@@ -140,6 +160,7 @@ export function openBankBuilder(): void {
 
 export function closeBankBuilder(): void {
   pending = null;
+  bankExportPending = false;
   bankBuilder.value = { ...bankBuilder.peek(), open: false, busy: false };
 }
 
@@ -192,7 +213,7 @@ function onPatchDocuments(r: Answer): void {
     return say('sysexExportErrorTitle', fill(t.sysexExportEncodeFailed, { err: errText(e) }));
   }
   sendPresetAction({ operation: 'exportCurrentAsMid', defaultName: 'MKS-80 Bank', data: bytesToBase64(file) });
-  closeBankBuilder();
+  bankExportPending = true;
 }
 
 // ---- 5. dump of the current patch ----

@@ -92,6 +92,31 @@ describe('SysEx panel', () => {
     expect(await page.textContent('[data-testid=dialog] p')).toContain('MIDI FUNCTION is set to III');
   });
 
+  it('offers the choice again when its dialog was cancelled or its file could not be written', async () => {
+    const page = await initialisedPage(browser());
+    const offered = async () => (await page.locator('[data-testid=dialog] p').count()) > 0 && (await page.textContent('[data-testid=dialog] p'));
+    await replay(page, [presetResult({ operation: 'mksBulkDumpAvailable', status: 'ok', datMessages: 16 })]);
+    await page.click('[data-testid=dialog] button:has-text("MIDI File (.mid)")');
+    await replay(page, [presetResult({ operation: 'mksBulkDumpFormatChoice', status: 'cancelled', dumpKept: true, datMessages: 16 })]);
+    expect(await offered()).toBe('Received 16 DAT messages from MKS-80. Choose how to save:');
+    await page.click('[data-testid=dialog] button:has-text("Patch")');
+    await replay(page, [presetResult({ operation: 'importMksDump', status: 'cancelled', dumpKept: true, datMessages: 16 })]);
+    expect(await offered()).toBe('Received 16 DAT messages from MKS-80. Choose how to save:');
+    // A failed write is told with its reason first; the choice follows once it is read.
+    await page.click('[data-testid=dialog] button:has-text("MIDI File (.mid)")');
+    const reason = 'Failed to write file: /full/b.mid (No space left on device)';
+    await replay(page, [presetResult({ operation: 'mksBulkDumpFormatChoice', status: 'error', message: reason, dumpKept: true, datMessages: 16 })]);
+    expect(await page.textContent('[data-testid=dialog] h2')).toBe('MKS-80 bulk dump error');
+    expect(await offered()).toBe(reason);
+    await page.click('[data-testid=dialog] button');
+    expect(await offered()).toBe('Received 16 DAT messages from MKS-80. Choose how to save:');
+    // A cancel that did not keep the dump (a file import's own dialogs) changes nothing.
+    await page.keyboard.press('Escape');
+    await replay(page, [presetResult({ operation: 'mksBulkDumpFormatChoice', status: 'cancelled' })]);
+    await replay(page, [presetResult({ operation: 'importMksDump', status: 'cancelled' })]);
+    expect(await page.locator('[data-testid=dialog]').count()).toBe(0);
+  });
+
   it('re-cuts a .mid file for a bulk load, waits for the MKS-80 and reports the sent count', async () => {
     const page = await initialisedPage(browser());
     await page.click('[data-testid=sysex-btn]');
@@ -132,9 +157,10 @@ describe('SysEx panel', () => {
     expect(read).toEqual({ operation: 'readPatchDocuments', paths: ['Factory/Brass.80p', 'Mine.80p', 'builtin:init'] });
     const doc = (rate: number) => ({ format: 'com.velmora.patch', kind: 'patch', patch: { params: {}, toneA: { params: { 'lfo1.rate': rate } }, toneB: { params: {} } } });
     await clearPosted(page);
-    await replay(page, [presetResult({ operation: 'readPatchDocuments', status: 'ok', documents: [
+    const documents = presetResult({ operation: 'readPatchDocuments', status: 'ok', documents: [
       { path: 'Factory/Brass.80p', document: doc(0.5) }, { path: 'Mine.80p', document: null }, { path: 'builtin:init', document: doc(0.9) },
-    ] })]);
+    ] });
+    await replay(page, [documents]);
     const [exp] = presetActions(await posted(page));
     expect(exp.operation).toBe('exportCurrentAsMid');
     expect(exp.defaultName).toBe('MKS-80 Bank');
@@ -145,6 +171,22 @@ describe('SysEx panel', () => {
     const dataByte = (k: number) => file[22 + Math.floor(k / 248) * 258 + 8 + (k % 248)];
     expect(dataByte(0)).toBe(50);
     expect(dataByte(10 * 62)).toBe(90);
-    expect(await page.locator('[data-testid=bank-builder]').count()).toBe(0);
+    // The builder waits for the save dialog: a cancel or a failed write leaves it as it was, a save closes it.
+    const builder = page.locator('[data-testid=bank-builder]');
+    const slot0 = '[data-testid=bank-slot-0] .dropdown-button';
+    for (const answer of [{ status: 'cancelled' }, { status: 'error', message: 'Failed to write file: /full/Bank.mid (No space left on device)' }]) {
+      await replay(page, [presetResult({ operation: 'exportCurrentAsMid', ...answer })]);
+      if (answer.status === 'error') {
+        expect(await page.textContent('[data-testid=dialog] p')).toBe(answer.message);
+        await page.click('[data-testid=dialog] button');
+      }
+      expect(await builder.count()).toBe(1);
+      expect(await page.textContent(slot0)).toContain('Brass');
+      expect(await page.isEnabled('[data-testid=bank-create]')).toBe(true);
+      await page.click('[data-testid=bank-create]');
+      await replay(page, [documents]);
+    }
+    await replay(page, [presetResult({ operation: 'exportCurrentAsMid', status: 'ok', filePath: '/home/u/Bank.mid' })]);
+    expect(await builder.count()).toBe(0);
   });
 });
