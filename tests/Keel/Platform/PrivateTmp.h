@@ -75,7 +75,9 @@ public:
     if (child == 0) {
       ::close(out[0]);
       const int ns = ::open(("/proc/" + std::to_string(mHolder) + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
-      if (ns < 0 || ::setns(ns, CLONE_NEWNS) != 0)
+      // A sanitizer may have started a thread in this child that shares the folder state, which setns
+      // refuses; this thread takes a copy of its own first.
+      if (ns < 0 || ::unshare(CLONE_FS) != 0 || ::setns(ns, CLONE_NEWNS) != 0)
         ::_exit(120);
       const std::string text = body();
       (void)!::write(out[1], text.data(), text.size());
