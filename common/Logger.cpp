@@ -1,4 +1,4 @@
-// The process-wide program log: velmora.log in the temporary folder, one timestamped line per message.
+// The process-wide program log: velmora.log in the user's temporary folder, one timestamped line per message.
 #include "common/Logger.h"
 
 #include "Keel/Platform/FileSystemUTF8.h"
@@ -46,11 +46,12 @@ std::int64_t NowEpochMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string TempFilePath(const char* name) {
-  std::string folder = keel::GetTempFolderPath();
+// The user's temporary folder without trailing slashes; empty when there is none to log to.
+std::string LogFolder() {
+  std::string folder = keel::GetUserTempFolderPath();
   while (folder.size() > 1 && folder.back() == '/')
     folder.pop_back();
-  return keel::JoinPath(folder, name);
+  return folder;
 }
 
 } // namespace
@@ -105,15 +106,19 @@ std::string Logger::LogFilePath() {
 }
 
 void Logger::Open() {
-  const std::string path = TempFilePath(kFileName);
-  const std::string previous = TempFilePath(kPreviousFileName);
+  const std::string folderPath = LogFolder();
+  if (folderPath.empty())
+    return;
+  const std::string path = keel::JoinPath(folderPath, kFileName);
+  const std::string previous = keel::JoinPath(folderPath, kPreviousFileName);
   // Rotating again after a failed open would delete the previous run's log, which the first rotation
-  // has just saved; so a folder that exists is rotated once.
+  // has just saved; so a folder that exists is rotated once. Removing and renaming act on the names
+  // themselves, never on what a link there leads to.
   if (path != mRotatedPath) {
     keel::RemoveFileUTF8(previous.c_str());
     keel::RenameFileUTF8(path.c_str(), previous.c_str());
     keel::FileStatus folder;
-    if (keel::statUTF8(keel::GetTempFolderPath().c_str(), &folder) == 0 && folder.isDirectory)
+    if (keel::statUTF8(folderPath.c_str(), &folder) == 0 && folder.isDirectory)
       mRotatedPath = path;
   }
   mPath = path;

@@ -1,4 +1,4 @@
-// The process-wide program log: velmora.log in the temporary folder, one timestamped line per message.
+// The process-wide program log: velmora.log in the user's temporary folder, one timestamped line per message.
 #pragma once
 
 #include "Keel/Platform/AppendFile.h"

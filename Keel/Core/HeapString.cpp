@@ -32,10 +32,6 @@ const char* HeapString::Get() const {
   return data ? data : "";
 }
 
-char* HeapString::GetMutable() {
-  return static_cast<char*>(mBuf.Get());
-}
-
 int HeapString::GetLength() const {
   const char* data = static_cast<const char*>(mBuf.Get());
   return data ? static_cast<int>(strnlen(data, static_cast<size_t>(mBuf.GetSize()))) : 0;
@@ -94,13 +90,6 @@ void HeapString::Insert(int position, const char* text, int length, int keep) {
   buf[newSize - 1] = 0;
   if (newSize < mBuf.GetSize())
     mBuf.Resize(newSize, true);
-}
-
-void HeapString::SetLength(int length) {
-  if (length < 0 || length >= GetLength())
-    return;
-  static_cast<char*>(mBuf.Get())[length] = 0;
-  mBuf.Resize(length + 1, true);
 }
 
 void HeapString::FormatAt(int start, int maxLength, const char* format, va_list args) {

@@ -19,7 +19,6 @@ public:
 
   // Never null.
   const char* Get() const;
-  char* GetMutable(); // null while the buffer is empty
   int GetLength() const;
   bool IsEmpty() const { return GetLength() == 0; }
 
@@ -37,9 +36,6 @@ public:
   // followed `position`, then a NUL. Length 0 only clears, and only when position and keep are 0; negatives
   // do nothing.
   void Insert(int position, const char* text, int length, int keep);
-
-  // Keeps at most `length` bytes of text.
-  void SetLength(int length);
 
   const HeapBuffer& Buffer() const { return mBuf; }
 

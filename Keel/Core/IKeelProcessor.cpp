@@ -189,12 +189,6 @@ int IKeelProcessor::NChannelsConnected(ERoute direction) const {
                                         [](const auto& record) { return record->connected; }));
 }
 
-bool IKeelProcessor::IsChannelConnected(ERoute direction, int channel) const {
-  const auto& channels = Channels(direction);
-  return channel >= 0 && channel < static_cast<int>(channels.size()) &&
-         channels[static_cast<size_t>(channel)]->connected;
-}
-
 void IKeelProcessor::AttachBuffers(ERoute direction, int firstChannel, int count, double** samples) {
   AttachConnected(Channels(direction), firstChannel, count, samples,
                   [](ChannelRecord& record, double* host) { *record.slot = host; });

@@ -56,7 +56,6 @@ public:
 
   void SetChannelConnections(ERoute direction, int firstChannel, int count, bool connected);
   int NChannelsConnected(ERoute direction) const;
-  bool IsChannelConnected(ERoute direction, int channel) const;
   // Connected channels in [first, first + count) take the next pointer each; unconnected ones take none.
   void AttachBuffers(ERoute direction, int firstChannel, int count, double** samples);
   // Float host buffers: inputs are converted into the scratch buffers; outputs render into scratch and are

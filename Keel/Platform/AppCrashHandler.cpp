@@ -75,7 +75,8 @@ void CopyMemoryMap(int out) {
 }
 
 void WriteDumpFile(const char* message, int sig, const void* address) {
-  const int fd = ::open(gDumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Not through a link: one in a shared folder may lead to any file of this user.
+  const int fd = ::open(gDumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
   SignalSafeText<1024> head;
@@ -147,8 +148,10 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
 } // namespace
 
 std::string GetCrashDumpFolder(const char* fileName) {
-  std::string folder = GetTempFolderPath();
-  if (!folder.empty() && folder.back() == '/')
+  std::string folder = GetUserTempFolderPath();
+  if (folder.empty())
+    return {};
+  if (folder.back() == '/')
     folder.pop_back();
   return folder + "/" + (fileName ? fileName : "");
 }

@@ -30,7 +30,8 @@ public:
   static void WriteCrashDump(const char* message, int signalNumber, const void* address) noexcept;
 };
 
-// Temporary folder + "/" + fileName; the temporary folder as the log uses it.
+// The user's temporary folder (GetUserTempFolderPath, as the log uses it) + "/" + fileName; empty when
+// there is no such folder.
 std::string GetCrashDumpFolder(const char* fileName);
 
 } // namespace keel

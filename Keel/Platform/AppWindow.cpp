@@ -348,12 +348,6 @@ void AppWindow::Present() {
     gtk_window_present(GTK_WINDOW(mWindow));
 }
 
-bool AppWindow::ActivateAccelerator(unsigned keyval, unsigned modifiers) {
-  if (!mWindow)
-    return false;
-  return gtk_accel_groups_activate(G_OBJECT(mWindow), keyval, GdkModifierType(modifiers)) != FALSE;
-}
-
 void AppWindow::SetIconPngs(const std::vector<std::string_view>& pngs) {
   if (!mWindow)
     return;

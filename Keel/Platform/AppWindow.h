@@ -74,8 +74,6 @@ public:
   // The window's icon (and the default for the program's other windows), from PNG images of several sizes;
   // images that cannot be decoded are left out.
   void SetIconPngs(const std::vector<std::string_view>& pngs);
-  // Activates the accelerator of a key as if it were pressed in the window; true when one ran.
-  bool ActivateAccelerator(unsigned keyval, unsigned modifiers);
 
 private:
   struct Impl;

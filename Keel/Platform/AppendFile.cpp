@@ -15,7 +15,7 @@ bool AppendFile::Open(const char* path, bool truncate) {
   Close();
   if (!path)
     return false;
-  int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+  int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
   if (truncate)
     flags |= O_TRUNC;
   const int fd = ::open(path, flags, 0644);

@@ -16,7 +16,8 @@ public:
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
-  // Opens for writing at the end, creating the file; truncate empties an existing file first.
+  // Opens for writing at the end, creating the file; truncate empties an existing file first. A link is
+  // never followed: in a shared folder it may lead to any file of this user.
   bool Open(const char* path, bool truncate);
   bool IsOpen() const noexcept { return mFd.load(std::memory_order_acquire) >= 0; }
   // Writes all bytes with as few system calls as the kernel allows; false on an error.

@@ -136,10 +136,6 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
   return std::nullopt;
 }
 
-bool IniDocument::HasSection(std::string_view section) const {
-  return FindSection(section).has_value();
-}
-
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
   for (const std::string& line : mLines)

@@ -17,7 +17,6 @@ public:
   std::string Serialize() const;
 
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
-  bool HasSection(std::string_view section) const;
   std::vector<std::string> SectionNames() const;
   std::vector<std::string> KeyNames(std::string_view section) const;
 

@@ -293,11 +293,4 @@ void PreferencesDialogView::Respond(int response) {
     gtk_dialog_response(GTK_DIALOG(mDialog), response);
 }
 
-int RunPreferencesDialog(void* owner, IPreferencesDialogModel& model) {
-  PreferencesDialogView view(model);
-  if (!view.Create(owner))
-    return kPreferencesCancel;
-  return view.Run();
-}
-
 } // namespace keel

@@ -41,7 +41,4 @@ private:
   void* mDialog = nullptr;
 };
 
-// Builds and runs the dialog over owner; kPreferencesCancel when no window can be shown.
-int RunPreferencesDialog(void* owner, IPreferencesDialogModel& model);
-
 } // namespace keel

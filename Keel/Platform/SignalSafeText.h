@@ -36,14 +36,6 @@ public:
     while (n > 0)
       AppendChar(digits[--n]);
   }
-  void AppendSigned(std::int64_t v) noexcept {
-    if (v < 0) {
-      AppendChar('-');
-      AppendUnsigned(0 - static_cast<std::uint64_t>(v));
-    } else {
-      AppendUnsigned(static_cast<std::uint64_t>(v));
-    }
-  }
   // "0x" and lower-case hex digits, zero-padded to at least minDigits.
   void AppendHex(std::uint64_t v, int minDigits = 1) noexcept {
     char digits[17];

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace keel {
 namespace {
@@ -59,6 +61,16 @@ std::string Lookup(SpecialFolder folder) {
   return {};
 }
 
+// TEMP, else TMP, else TMPDIR; empty when none is set.
+std::string NamedTempFolder() {
+  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
+    std::string v = GetEnvironmentText(name);
+    if (!v.empty())
+      return v;
+  }
+  return {};
+}
+
 } // namespace
 
 std::string GetEnvironmentText(const char* name) {
@@ -67,12 +79,22 @@ std::string GetEnvironmentText(const char* name) {
 }
 
 std::string GetTempFolderPath() {
-  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
-    std::string v = GetEnvironmentText(name);
-    if (!v.empty())
-      return v;
-  }
-  return "/tmp";
+  std::string named = NamedTempFolder();
+  return named.empty() ? "/tmp" : named;
+}
+
+std::string GetUserTempFolderPath() {
+  std::string named = NamedTempFolder();
+  if (!named.empty())
+    return named;
+  const uid_t user = ::geteuid(); // the owner of the files this process creates
+  std::string path = "/tmp/velmora-" + std::to_string(user);
+  ::mkdir(path.c_str(), 0700); // a folder that is already there is checked like a new one
+  struct stat folder {};
+  if (::lstat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != user ||
+      (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return {};
+  return path;
 }
 
 std::string GetSpecialFolderPath(SpecialFolder folder, bool create) {

@@ -25,6 +25,12 @@ std::string GetSpecialFolderPath(SpecialFolder folder, bool create = false);
 // TEMP, else TMP, else TMPDIR, else "/tmp" (an empty variable counts as unset).
 std::string GetTempFolderPath();
 
+// The folder of this user's log and crash dump. TEMP, TMP or TMPDIR when one is set; else
+// /tmp/velmora-<uid>, created with mode 0700 and used only when it is a folder (not a link) of this user
+// that no one else may write, since any user may have put that name in /tmp first. Empty when that
+// folder fails the check.
+std::string GetUserTempFolderPath();
+
 // Value of an environment variable; empty when unset.
 std::string GetEnvironmentText(const char* name);
 

@@ -738,10 +738,6 @@ void* WebKitView::NativeView() const {
 
 #endif
 
-WebViewRect WebKitView::GetBounds() const {
-  return mImpl->bounds;
-}
-
 const std::string& WebKitView::GetMappedFolder() const {
   return mImpl->mappedFolder;
 }

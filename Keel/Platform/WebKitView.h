@@ -56,7 +56,6 @@ public:
   void LoadHTML(const char* html);
   // Kept while closed and applied when the view is created.
   void SetBounds(const WebViewRect& rect, double zoom);
-  WebViewRect GetBounds() const;
   const std::string& GetMappedFolder() const;
 
   // Hands a key-down of a Windows virtual-key code to the parent's top-level window (its accelerators

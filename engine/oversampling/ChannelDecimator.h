@@ -41,7 +41,6 @@ public:
     }
   }
 
-  HalfbandDecimator& Decimator() noexcept { return mDecimator; }
   HalfbandFirstStage& FirstStage() noexcept { return mFirstStage; }
 
 private:

@@ -37,13 +37,6 @@ public:
     }
   }
 
-  bool Contains(int index) const noexcept {
-    if (index < 0 || index >= kCount)
-      return false;
-    return (mWords[static_cast<std::size_t>(index / 64)].load(std::memory_order_acquire) >> (index % 64)) &
-           1u;
-  }
-
   bool Empty() const noexcept {
     for (const auto& word : mWords)
       if (word.load(std::memory_order_acquire) != 0)

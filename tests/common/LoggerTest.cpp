@@ -1,15 +1,18 @@
 // Program log: line format, rotation at the first line, the 1023-byte cut, retries and concurrent writers.
 #include "common/Logger.h"
 
+#include "Keel/Platform/PrivateTmp.h"
 #include "Keel/Platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -166,4 +169,63 @@ TEST_F(LoggerTest, SignalPathWritesToTheOpenProcessLogOnly) {
   ASSERT_TRUE(std::regex_match(lines.back(), m, kLine)) << lines.back();
   EXPECT_EQ(m[1].str(), "FATAL: test");
   EXPECT_EQ(ReadFile(GetLogger().LogFilePath()).find("early"), std::string::npos);
+}
+
+// Without TEMP, TMP and TMPDIR the log goes to /tmp/velmora-<uid>, made 0700 by the user; a name that
+// someone else has put there takes no line, and nothing is written through it.
+TEST(Logger, WithoutATemporaryFolderLogsOnlyToAFolderOfTheUsersOwn) {
+  testutil::PrivateTmp tmp;
+  if (!tmp.Ready())
+    GTEST_SKIP() << "a private /tmp needs root";
+  const std::string name = "velmora-" + std::to_string(::geteuid());
+  const std::filesystem::path own = tmp.Tmp() / name, elsewhere = tmp.Tmp() / "elsewhere";
+  struct Case {
+    const char* planted;
+    std::function<void()> plant;
+    bool logs;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, true},
+      {"a link to a folder of the user's",
+       [&] { std::filesystem::create_directory_symlink("/tmp/elsewhere", own); }, false},
+      {"another user's folder",
+       [&] {
+         std::filesystem::create_directory(own);
+         ::chown(own.c_str(), 65534, 65534);
+       },
+       false},
+      {"a folder that others may write",
+       [&] {
+         std::filesystem::create_directory(own);
+         ::chmod(own.c_str(), 0777);
+       },
+       false},
+      {"a plain file", [&] { WriteFile(own, "not a folder\n"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    std::filesystem::remove_all(elsewhere);
+    std::filesystem::remove_all(own);
+    std::filesystem::create_directory(elsewhere);
+    c.plant();
+    const testutil::PrivateTmp::Outcome o = tmp.Run([] {
+      for (const char* variable : {"TEMP", "TMP", "TMPDIR"})
+        ::unsetenv(variable);
+      Logger log;
+      log.Log("hello");
+      return log.LogFilePath();
+    });
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Tmp() / "velmora.log"));
+    if (!c.logs) {
+      EXPECT_EQ(o.text, "");
+      continue;
+    }
+    EXPECT_EQ(o.text, "/tmp/" + name + "/velmora.log");
+    struct stat folder {};
+    ASSERT_EQ(::lstat(own.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_NE(ReadFile(own / "velmora.log").find("] hello\n"), std::string::npos);
+  }
 }

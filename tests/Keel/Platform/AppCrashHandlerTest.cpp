@@ -2,6 +2,7 @@
 // by the original signal.
 #include "Keel/Platform/AppCrashHandler.h"
 
+#include "Keel/Platform/PrivateTmp.h"
 #include "Keel/Platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -168,8 +169,14 @@ TEST(AppCrashHandler, CrashDumpFolderFollowsTheTemporaryFolder) {
   testutil::ScopedEnv env;
   env.Set("TEMP", "/some/where/");
   EXPECT_EQ(keel::GetCrashDumpFolder("velmora-crash.dmp"), "/some/where/velmora-crash.dmp");
-  env.Unset("TEMP");
-  env.Unset("TMP");
-  env.Unset("TMPDIR");
-  EXPECT_EQ(keel::GetCrashDumpFolder("x"), "/tmp/x");
+  // Unset, the user's own folder in /tmp (a private /tmp keeps the machine's clean).
+  testutil::PrivateTmp tmp;
+  if (!tmp.Ready())
+    GTEST_SKIP() << "a private /tmp needs root";
+  const testutil::PrivateTmp::Outcome o = tmp.Run([] {
+    for (const char* name : {"TEMP", "TMP", "TMPDIR"})
+      ::unsetenv(name);
+    return keel::GetCrashDumpFolder("x");
+  });
+  EXPECT_EQ(o.text, "/tmp/velmora-" + std::to_string(::geteuid()) + "/x");
 }
