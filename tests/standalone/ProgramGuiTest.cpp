@@ -30,42 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using programtest::CommandOutput;
 using programtest::ProgramProcess;
 using programtest::Slurp;
 using programtest::WaitUntil;
-
-// A command's standard output.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-// The X window ids of windows with exactly this title, from the display's window tree; GTK's tiny
-// hidden leader window (which carries the program's name too) is left out.
-std::vector<std::string> WindowsTitled(const std::string& title) {
-  std::vector<std::string> ids;
-  std::istringstream tree(CommandOutput("xwininfo -root -tree 2>/dev/null"));
-  const std::string quoted = " \"" + title + "\":";
-  for (std::string line; std::getline(tree, line);) {
-    const size_t at = line.find(quoted);
-    if (at == std::string::npos)
-      continue;
-    const size_t start = line.find("0x");
-    const size_t size = line.find(")  ", at);
-    if (start == std::string::npos || start > at || size == std::string::npos)
-      continue;
-    if (std::atoi(line.c_str() + size + 3) <= 10)
-      continue;
-    ids.push_back(line.substr(start, at - start));
-  }
-  return ids;
-}
+using programtest::WindowsTitled;
 
 class ProgramGuiTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,15 @@ public:
 
   // Extra environment for the next start, as NAME=value.
   void SetEnv(std::string assignment) { mEnv.push_back(std::move(assignment)); }
+  // The program's resident memory in bytes (0 when it does not run). An address-space limit cannot bound
+  // it: the page's JavaScript engine reserves some hundred GB of address space at start.
+  size_t ResidentBytes() const {
+    std::ifstream status("/proc/" + std::to_string(mPid) + "/status");
+    for (std::string line; mPid > 0 && std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0)
+        return size_t(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
+    return 0;
+  }
   void Start(std::vector<std::string> args, const char* midiApi = "jack") {
     const char* binDir = std::getenv("VLM_BINARY_DIR");
     const std::string exe = std::string(binDir ? binDir : ".") + "/standalone/Velmora";
@@ -107,6 +117,39 @@ private:
   pid_t mPid = -1;
   std::vector<std::string> mEnv;
 };
+
+// A command's standard output.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// The X window ids of windows with exactly this title, from the display's window tree; GTK's tiny
+// hidden leader window (which carries the program's name too) is left out.
+inline std::vector<std::string> WindowsTitled(const std::string& title) {
+  std::vector<std::string> ids;
+  std::istringstream tree(CommandOutput("xwininfo -root -tree 2>/dev/null"));
+  const std::string quoted = " \"" + title + "\":";
+  for (std::string line; std::getline(tree, line);) {
+    const size_t at = line.find(quoted);
+    if (at == std::string::npos)
+      continue;
+    const size_t start = line.find("0x");
+    const size_t size = line.find(")  ", at);
+    if (start == std::string::npos || start > at || size == std::string::npos)
+      continue;
+    if (std::atoi(line.c_str() + size + 3) <= 10)
+      continue;
+    ids.push_back(line.substr(start, at - start));
+  }
+  return ids;
+}
 
 template <typename F> bool WaitUntil(F&& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
