@@ -18,12 +18,13 @@
 
 namespace {
 
-using namespace editortest;
-using namespace vlm;
 namespace fs = std::filesystem;
+using namespace vlm;
+using editortest::RecordingProcessor;
 using nlohmann::json;
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new FolderEnvironment);
+// Fresh per-user folders for the processor that the test makes.
+const auto* const kFolders = ::testing::AddGlobalTestEnvironment(new editortest::FolderEnvironment);
 
 std::string KindOf(const fs::path& path) {
   const fs::file_status s = fs::symlink_status(path);
@@ -48,9 +49,9 @@ TEST(OddFiles, EveryFileReaderRefusesAFifoOrADeviceAndTheProgramKeepsTheRest) {
   std::ofstream(library / "Mine" / "Good.80p", std::ios::binary) << good;
 
   // Construction reads the preferences, the window state, the default MIDI map and the port names.
-  const std::string logBefore = LogText();
+  const std::string logBefore = editortest::LogText();
   RecordingProcessor rec;
-  const std::string log = LogSince(logBefore);
+  const std::string log = editortest::LogSince(logBefore);
   EXPECT_NE(std::string::npos, log.find("UIPrefs: load failed (Not a regular file: ")) << log;
   EXPECT_NE(std::string::npos, log.find("WindowState: load failed/invalid (Not a regular file: ")) << log;
   EXPECT_NE(std::string::npos, log.find("MidiMap: default map load failed (Not a regular file: ")) << log;
@@ -82,7 +83,7 @@ TEST(OddFiles, EveryFileReaderRefusesAFifoOrADeviceAndTheProgramKeepsTheRest) {
     EXPECT_EQ("fifo", KindOf(settings / name)) << name;
   for (const char* name : {"window-state.json", "standalone-midi.json"})
     EXPECT_EQ("link", KindOf(settings / name)) << name;
-  EXPECT_EQ(good, ReadText(library / "Mine" / "Good.80p"));
+  EXPECT_EQ(good, editortest::ReadText(library / "Mine" / "Good.80p"));
   rec.Clear();
   HandlePresetAction(*rec.processor, json{{"operation", "loadPatch"}, {"path", "Mine/Good.80p"}}.dump(), {});
   ASSERT_EQ(1u, rec.Tagged(MsgTag::kPresetActionResult).size());
