@@ -22,6 +22,15 @@ std::mutex& ProfileMutex() {
   return m;
 }
 
+std::string JoinList(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) {
+    out += n;
+    out += '\0';
+  }
+  return out;
+}
+
 // Reads give the defaults for a file that is refused; LoadProfileDocument says why.
 IniDocument LoadDocument(const char* file) {
   IniDocument doc;
@@ -90,19 +99,6 @@ bool StoreProfileDocument(const char* file, const IniDocument& doc) {
   }
   return true;
 }
-
-namespace {
-
-std::string JoinList(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) {
-    out += n;
-    out += '\0';
-  }
-  return out;
-}
-
-} // namespace
 
 unsigned GetPrivateProfileIntUTF8(const char* section, const char* key, int defaultValue, const char* file) {
   if (!section || !key || !file)
