@@ -2,6 +2,7 @@
 #include "library/FileIO.h"
 #include "Keel/Core/BoundedJson.h"
 #include "Keel/Platform/FileSystemUTF8.h"
+#include "Keel/Platform/RegularFile.h"
 #include "Keel/Platform/StaleTemporaries.h"
 #include "Keel/Platform/UTF8Text.h"
 #include "Keel/Platform/WriteAll.h"
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +65,26 @@ std::string SystemReason(int error) {
   return " (" + std::string(std::strerror(error)) + ")";
 }
 
+// The one guarded read behind both readers, with their error texts.
+bool ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& text, std::string& error) {
+  switch (keel::ReadRegularFile(path.c_str(), maxBytes, text)) {
+  case keel::FileReadStatus::kRead:
+    return true;
+  case keel::FileReadStatus::kNotRegularFile:
+    error = "Not a regular file: " + PathToUtf8(path);
+    return false;
+  case keel::FileReadStatus::kTooLarge:
+    error = "File " + keel::DescribeFileReadStatus(keel::FileReadStatus::kTooLarge, maxBytes) + ": " +
+            PathToUtf8(path);
+    return false;
+  case keel::FileReadStatus::kMissing:
+  case keel::FileReadStatus::kFailed:
+    break;
+  }
+  error = "Failed to open file: " + PathToUtf8(path);
+  return false;
+}
+
 } // namespace
 
 std::filesystem::path Utf8ToPath(const std::string& text) {
@@ -75,41 +95,23 @@ std::string PathToUtf8(const std::filesystem::path& path) {
   return path.string();
 }
 
-bool ReadFileBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in.is_open()) {
-    error = "Failed to open file: " + PathToUtf8(path);
+bool ReadFileBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error,
+                   std::size_t maxBytes) {
+  std::string text;
+  if (!ReadWholeFile(path, maxBytes, text, error))
     return false;
-  }
-  const std::streamoff size = in.tellg();
-  if (size < 0) {
-    error = "Failed to get file size: " + PathToUtf8(path);
-    return false;
-  }
-  in.seekg(0, std::ios::beg);
-  try {
-    bytes.assign(static_cast<std::size_t>(size), 0);
-  } catch (const std::exception&) {
-    error = "Failed to read file: " + PathToUtf8(path);
-    return false;
-  }
-  if (size > 0)
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (!in) {
-    error = "Failed to read file: " + PathToUtf8(path);
-    return false;
-  }
+  bytes.assign(text.begin(), text.end());
   return true;
 }
 
-bool ReadJsonFile(const fs::path& path, nlohmann::json& value, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    error = "Failed to open file: " + PathToUtf8(path);
+bool ReadJsonFile(const fs::path& path, nlohmann::json& value, std::string& error, std::size_t maxBytes) {
+  std::string text;
+  if (!ReadWholeFile(path, maxBytes, text, error)) {
+    value = nlohmann::json(nlohmann::json::value_t::discarded);
     return false;
   }
   const char* reason = keel::kJsonParseFailed;
-  value = keel::ParseJsonBounded(in, &reason);
+  value = keel::ParseJsonBounded(text, &reason);
   if (value.is_discarded()) {
     error = std::string(reason) + ": " + PathToUtf8(path);
     return false;
@@ -133,6 +135,11 @@ bool WriteFileBytes(const fs::path& path, const void* data, std::size_t size, st
   }
   if (fs::is_directory(target, ec)) {
     error = "Failed to open file for writing: " + PathToUtf8(path);
+    return false;
+  }
+  // A FIFO or a device (as a link to one leads here) is not ours to replace with a file.
+  if (fs::exists(target, ec) && !fs::is_regular_file(target, ec)) {
+    error = "Not a regular file: " + PathToUtf8(path);
     return false;
   }
   const std::string temporary = TemporaryNameBeside(target);

@@ -14,14 +14,26 @@ namespace vlm {
 // Each operation overwrites error with "<fixed prefix><path>" on failure and leaves it alone on success.
 // UI thread (or any single thread); nothing is logged here.
 
-// The whole file; an empty file gives true and an empty vector.
-bool ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error);
+// The largest MKS-80 dump file (.syx, .mid) a read takes. The largest dump the instrument keeps is 256
+// DATs of 255 bytes (65,280 bytes, about 67 KB as a MIDI file); 1 MB leaves a wide margin.
+inline constexpr std::size_t kMaxDumpFileBytes = std::size_t(1) << 20;
+// The largest JSON document a read takes: ours (patches, MIDI maps, preferences, window state, port
+// names, the factory record) are a few KB to some tens of KB; 4 MB leaves a wide margin.
+inline constexpr std::size_t kMaxJsonFileBytes = std::size_t(4) << 20;
+
+// Reads only a regular file of at most maxBytes (opened without blocking, so a FIFO cannot hang it):
+// anything else fails with "Not a regular file: <path>" or "File larger than <limit>: <path>".
+// The whole file; an empty file gives true and an empty vector. Whole-byte reads are the dump files.
+bool ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error,
+                   std::size_t maxBytes = kMaxDumpFileBytes);
 // One JSON value, no comments, nothing but white space after it. After a failure value is discarded.
-bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& value, std::string& error);
+bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& value, std::string& error,
+                  std::size_t maxBytes = kMaxJsonFileBytes);
 // Creates the missing parent folders, then writes an unnamed file beside the target and renames it over,
 // so that a crash never leaves half a file (nor, where the file system has unnamed files, a leftover).
 // A failed open or write adds the system's reason: "Failed to write file: <path> (No space left on device)";
 // the file it would have replaced stays as it was.
+// A target that exists and is no regular file (a FIFO, a device, also behind a link) is refused.
 bool WriteFileBytes(const std::filesystem::path& path, const void* data, std::size_t size,
                     std::string& error);
 // Removes the temporary files that WriteFileBytes left behind in a process that died while writing (its

@@ -9,9 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
-#include <sstream>
 #include <unistd.h>
 
 namespace keel {
@@ -23,17 +22,67 @@ std::mutex& ProfileMutex() {
   return m;
 }
 
+std::string JoinList(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) {
+    out += n;
+    out += '\0';
+  }
+  return out;
+}
+
+// Reads give the defaults for a file that is refused; LoadProfileDocument says why.
 IniDocument LoadDocument(const char* file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return IniDocument::Parse("");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return IniDocument::Parse(text.str());
+  IniDocument doc;
+  LoadProfileDocument(file, doc);
+  return doc;
+}
+
+// For a write: the file's document, or false (errno saying why) when something stands at the path that
+// must not be replaced by a document without its contents.
+bool LoadDocumentForChange(const char* file, IniDocument& doc) {
+  std::error_code ignored;
+  switch (LoadProfileDocument(file, doc)) {
+  case FileReadStatus::kRead:
+  case FileReadStatus::kMissing:
+    return true;
+  case FileReadStatus::kNotRegularFile:
+    errno = std::filesystem::is_directory(file, ignored) ? EISDIR : EINVAL;
+    return false;
+  case FileReadStatus::kTooLarge:
+    errno = EFBIG;
+    return false;
+  case FileReadStatus::kFailed:
+    return false;
+  }
+  return false;
+}
+
+} // namespace
+
+FileReadStatus LoadProfileDocument(const char* file, IniDocument& doc) {
+  std::string text;
+  const FileReadStatus status = ReadRegularFile(file, kMaxProfileFileBytes, text);
+  doc = IniDocument::Parse(status == FileReadStatus::kRead ? text : std::string());
+  return status;
+}
+
+unsigned ProfileIntValue(const std::optional<std::string>& value, int defaultValue) {
+  if (!value)
+    return static_cast<unsigned>(defaultValue);
+  const std::string& v = *value;
+  std::size_t i = 0;
+  const bool negative = i < v.size() && v[i] == '-';
+  if (negative)
+    ++i;
+  unsigned result = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
+    result = result * 10u + static_cast<unsigned>(v[i] - '0');
+  return negative ? 0u - result : result;
 }
 
 // Writes beside the file and renames over it, so that a crash mid-write never leaves half a file.
-bool StoreDocument(const char* file, const IniDocument& doc) {
+bool StoreProfileDocument(const char* file, const IniDocument& doc) {
   RemoveStaleTemporaries(file);
   const std::string temp = std::string(file) + ".tmp-" + std::to_string(::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -51,17 +100,6 @@ bool StoreDocument(const char* file, const IniDocument& doc) {
   return true;
 }
 
-std::string JoinList(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) {
-    out += n;
-    out += '\0';
-  }
-  return out;
-}
-
-} // namespace
-
 unsigned GetPrivateProfileIntUTF8(const char* section, const char* key, int defaultValue, const char* file) {
   if (!section || !key || !file)
     return static_cast<unsigned>(defaultValue);
@@ -70,17 +108,7 @@ unsigned GetPrivateProfileIntUTF8(const char* section, const char* key, int defa
     std::lock_guard<std::mutex> lock(ProfileMutex());
     value = LoadDocument(file).Get(section, key);
   }
-  if (!value)
-    return static_cast<unsigned>(defaultValue);
-  const std::string& v = *value;
-  std::size_t i = 0;
-  const bool negative = i < v.size() && v[i] == '-';
-  if (negative)
-    ++i;
-  unsigned result = 0;
-  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
-    result = result * 10u + static_cast<unsigned>(v[i] - '0');
-  return negative ? 0u - result : result;
+  return ProfileIntValue(value, defaultValue);
 }
 
 unsigned GetPrivateProfileStringUTF8(const char* section, const char* key, const char* defaultValue,
@@ -128,7 +156,9 @@ bool WritePrivateProfileStringUTF8(const char* section, const char* key, const c
   if (!section)
     return !key && !value; // all null: nothing is cached, so there is nothing to flush
   std::lock_guard<std::mutex> lock(ProfileMutex());
-  IniDocument doc = LoadDocument(file);
+  IniDocument doc;
+  if (!LoadDocumentForChange(file, doc))
+    return false;
   bool ok;
   if (!key)
     ok = doc.RemoveSection(section);
@@ -136,18 +166,20 @@ bool WritePrivateProfileStringUTF8(const char* section, const char* key, const c
     ok = doc.RemoveKey(section, key);
   else
     ok = doc.Set(section, key, value);
-  return ok && StoreDocument(file, doc);
+  return ok && StoreProfileDocument(file, doc);
 }
 
 bool WritePrivateProfileStringsUTF8(const std::vector<ProfileValue>& values, const char* file) {
   if (!file)
     return false;
   std::lock_guard<std::mutex> lock(ProfileMutex());
-  IniDocument doc = LoadDocument(file);
+  IniDocument doc;
+  if (!LoadDocumentForChange(file, doc))
+    return false;
   bool allSet = true;
   for (const ProfileValue& v : values)
     allSet = doc.Set(v.section, v.key, v.value) && allSet;
-  return StoreDocument(file, doc) && allSet;
+  return StoreProfileDocument(file, doc) && allSet;
 }
 
 } // namespace keel

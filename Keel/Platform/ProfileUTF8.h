@@ -2,10 +2,22 @@
 // Names and values are UTF-8 bytes, kept byte for byte (tabs, leading blanks, any length).
 #pragma once
 
+#include "Keel/Platform/IniDocument.h"
+#include "Keel/Platform/RegularFile.h"
+
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace keel {
+
+// Profile files larger than this are refused: ours hold a handful of keys (settings.ini thirteen, long
+// MIDI port lists included) in a few KB.
+inline constexpr std::size_t kMaxProfileFileBytes = std::size_t(1) << 20;
+
+// Profile reads give the defaults, and writes fail (errno EISDIR, EINVAL or EFBIG), for a path that holds
+// no regular file of at most kMaxProfileFileBytes: a FIFO or a device is never waited on nor replaced.
 
 // The value's leading decimal integer (an optional '-' allowed; no digits give 0), or the default when
 // the section, the key or the file is missing.
@@ -35,5 +47,14 @@ struct ProfileValue {
 // A value that cannot be stored in a line is left out as a single call would leave it; false then, and when
 // the file cannot be written (errno then says why).
 bool WritePrivateProfileStringsUTF8(const std::vector<ProfileValue>& values, const char* file);
+
+// For a caller that reads many keys: the file read and parsed once (an empty document unless the status
+// is kRead). No lock is taken; the calls below serialize only their own read-modify-write.
+FileReadStatus LoadProfileDocument(const char* file, IniDocument& doc);
+// GetPrivateProfileIntUTF8's rule for a value looked up in such a document.
+unsigned ProfileIntValue(const std::optional<std::string>& value, int defaultValue);
+// Replaces the whole file with the document, atomically (written beside it, then renamed over it): a
+// link, FIFO or device at the path is replaced, not written through. False (errno says why) on failure.
+bool StoreProfileDocument(const char* file, const IniDocument& doc);
 
 } // namespace keel

@@ -2,16 +2,18 @@
 #include "Keel/Platform/SpecialFolders.h"
 
 #include "Keel/Platform/FileSystemUTF8.h"
+#include "Keel/Platform/RegularFile.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace keel {
 namespace {
+
+// user-dirs.dirs names eight folders in a few hundred bytes.
+constexpr std::size_t kMaxUserDirsFileBytes = 64 * 1024;
 
 // The XDG rules ignore a relative value in a base-directory variable.
 std::string AbsoluteEnv(const char* name) {
@@ -33,11 +35,10 @@ std::string UserDir(const char* key, const char* fallbackName) {
   const std::string home = GetEnvironmentText("HOME");
   const std::string config = BaseDir("XDG_CONFIG_HOME", ".config");
   if (!config.empty()) {
-    std::ifstream in(JoinPath(config, "user-dirs.dirs"), std::ios::binary);
-    if (in) {
-      std::ostringstream text;
-      text << in.rdbuf();
-      std::string v = ParseUserDirsEntry(text.str(), key, home);
+    std::string text;
+    if (ReadRegularFile(JoinPath(config, "user-dirs.dirs").c_str(), kMaxUserDirsFileBytes, text) ==
+        FileReadStatus::kRead) {
+      std::string v = ParseUserDirsEntry(text, key, home);
       if (!v.empty())
         return v;
     }

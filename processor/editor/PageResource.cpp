@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Keel/Platform/FileSystemUTF8.h"
+#include "Keel/Platform/RegularFile.h"
 #include "Keel/Platform/StaleTemporaries.h"
 #include "common/Logger.h"
 
@@ -21,16 +22,9 @@ namespace {
 
 // True when the file exists with exactly these bytes; reads no more than the page's size plus one.
 bool FileHoldsExactly(const std::string& path, std::string_view page) {
-  keel::FileStatus status;
-  if (keel::statUTF8(path.c_str(), &status) != 0 || !status.isRegularFile || status.sizeBytes != page.size())
-    return false;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    return false;
-  std::string bytes(page.size() + 1, '\0');
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  return got == page.size() && std::string_view(bytes.data(), got) == page;
+  std::string bytes;
+  return keel::ReadRegularFile(path.c_str(), page.size(), bytes) == keel::FileReadStatus::kRead &&
+         bytes == page;
 }
 
 std::string ErrnoText(const char* what) {

@@ -2,7 +2,9 @@
 #include "standalone/devices/SettingsFile.h"
 
 #include "Keel/Platform/FileSystemUTF8.h"
+#include "Keel/Platform/IniDocument.h"
 #include "Keel/Platform/ProfileUTF8.h"
+#include "Keel/Platform/RegularFile.h"
 #include "Keel/Platform/SpecialFolders.h"
 
 #include <cerrno>
@@ -53,45 +55,20 @@ const Row kRows[] = {{&kDriver, nullptr}, {nullptr, &kAudioIn}, {nullptr, &kAudi
                      {&kRate, nullptr},   {nullptr, &kMidiIn},  {nullptr, &kMidiOut},  {&kInChan, nullptr},
                      {&kOutChan, nullptr}};
 
-} // namespace
-
-std::string SettingsFilePath() {
-  const std::string local = keel::GetSpecialFolderPath(keel::SpecialFolder::LocalAppData);
-  if (local.empty())
-    return {};
-  return keel::JoinPath(keel::JoinPath(local, "Velmora"), "settings.ini");
-}
-
-bool ReadSettingsFile(const std::string& path, AudioMidiSettings& settings, std::string* writeError) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-  keel::FileStatus status;
-  if (!folder.empty() && keel::statUTF8(folder.c_str(), &status) != 0) {
-    keel::CreateDirectoryTreeUTF8(folder);
-  } else if (keel::statUTF8(path.c_str(), &status) == 0) {
-    for (const Row& row : kRows) {
-      if (row.intKey) {
-        const IntKey& k = *row.intKey;
-        settings.*k.field =
-            int(keel::GetPrivateProfileIntUTF8(k.section, k.key, k.readDefault, path.c_str()));
-      } else {
-        // Read without a length cap: tab-joined port names easily pass 100 bytes.
-        const TextKey& k = *row.textKey;
-        settings.*k.field =
-            keel::GetPrivateProfileStringUTF8(k.section, k.key, std::string(k.readDefault), path.c_str());
-      }
+void ReadRows(const keel::IniDocument& doc, AudioMidiSettings& settings) {
+  for (const Row& row : kRows) {
+    if (row.intKey) {
+      const IntKey& k = *row.intKey;
+      settings.*k.field = int(keel::ProfileIntValue(doc.Get(k.section, k.key), k.readDefault));
+    } else {
+      // Read without a length cap: tab-joined port names easily pass 100 bytes.
+      const TextKey& k = *row.textKey;
+      settings.*k.field = doc.Get(k.section, k.key).value_or(k.readDefault);
     }
   }
-  if (writeError)
-    writeError->clear();
-  WriteSettingsFile(path, settings, writeError);
-  return true;
 }
 
-bool WriteSettingsFile(const std::string& path, const AudioMidiSettings& settings, std::string* error) {
-  if (path.empty())
-    return true; // no folder to keep settings in: nothing to fail
-  // One replacement of the file per save: each key on its own would rewrite and sync it thirteen times.
+std::vector<keel::ProfileValue> WrittenRows(const AudioMidiSettings& settings) {
   std::vector<keel::ProfileValue> values;
   for (const Row& row : kRows) {
     if (row.intKey) {
@@ -107,7 +84,63 @@ bool WriteSettingsFile(const std::string& path, const AudioMidiSettings& setting
       values.push_back({k.section, k.key, settings.*k.field});
     }
   }
-  if (keel::WritePrivateProfileStringsUTF8(values, path.c_str()))
+  return values;
+}
+
+} // namespace
+
+std::string SettingsFilePath() {
+  const std::string local = keel::GetSpecialFolderPath(keel::SpecialFolder::LocalAppData);
+  if (local.empty())
+    return {};
+  return keel::JoinPath(keel::JoinPath(local, "Velmora"), "settings.ini");
+}
+
+bool ReadSettingsFile(const std::string& path, AudioMidiSettings& settings, std::string* writeError,
+                      std::string* refusal) {
+  if (writeError)
+    writeError->clear();
+  if (refusal)
+    refusal->clear();
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  keel::FileStatus status;
+  if (!folder.empty() && keel::statUTF8(folder.c_str(), &status) != 0) {
+    keel::CreateDirectoryTreeUTF8(folder);
+  } else {
+    // One read for all keys: the file is parsed once, however many keys it has.
+    keel::IniDocument doc;
+    const keel::FileReadStatus read = keel::LoadProfileDocument(path.c_str(), doc);
+    if (read == keel::FileReadStatus::kRead) {
+      ReadRows(doc, settings);
+    } else if (read != keel::FileReadStatus::kMissing) {
+      // Not written back either: what stands there is the user's until a save from Preferences.
+      if (refusal)
+        *refusal = "settings.ini " + keel::DescribeFileReadStatus(read, keel::kMaxProfileFileBytes) + ": " +
+                   path + "; starting with the default settings";
+      return true;
+    }
+  }
+  WriteSettingsFile(path, settings, writeError);
+  return true;
+}
+
+bool WriteSettingsFile(const std::string& path, const AudioMidiSettings& settings, std::string* error,
+                       bool replace) {
+  if (path.empty())
+    return true; // no folder to keep settings in: nothing to fail
+  // One replacement of the file per save: each key on its own would rewrite and sync it thirteen times.
+  const std::vector<keel::ProfileValue> values = WrittenRows(settings);
+  bool written;
+  if (replace) {
+    keel::IniDocument doc;
+    for (const keel::ProfileValue& v : values)
+      doc.Set(v.section, v.key, v.value);
+    written = keel::StoreProfileDocument(path.c_str(), doc);
+  } else {
+    written = keel::WritePrivateProfileStringsUTF8(values, path.c_str());
+  }
+  if (written)
     return true;
   if (error)
     *error = std::strerror(errno);

@@ -68,8 +68,11 @@ IKeelAPPHost::~IKeelAPPHost() {
 
 bool IKeelAPPHost::InitHost() {
   mProcessor->SetHost("standalone", mProcessor->GetPluginVersion(false));
-  std::string writeError;
-  ReadSettingsFile(mSettingsPath, mSettings, &writeError);
+  std::string writeError, refusal;
+  ReadSettingsFile(mSettingsPath, mSettings, &writeError, &refusal);
+  mSettingsFileRefused = !refusal.empty();
+  if (mSettingsFileRefused)
+    GetLogger().Log("%s; it is left as it is until settings are saved in Preferences", refusal.c_str());
   if (!writeError.empty())
     ReportSettingsNotSaved(writeError);
   mAudio.SetNoIO(NoIO());
@@ -85,8 +88,20 @@ bool IKeelAPPHost::InitHost() {
 }
 
 void IKeelAPPHost::WriteSettingsFile() {
+  if (mSettingsFileRefused)
+    return; // the refused file stays the user's until a save from Preferences
   std::string error;
   if (!vlm::WriteSettingsFile(mSettingsPath, mSettings, &error))
+    ReportSettingsNotSaved(error);
+}
+
+void IKeelAPPHost::SaveSettingsFromPreferences() {
+  if (!mSettingsFileRefused)
+    return WriteSettingsFile();
+  std::string error;
+  if (vlm::WriteSettingsFile(mSettingsPath, mSettings, &error, /*replace=*/true))
+    mSettingsFileRefused = false;
+  else
     ReportSettingsNotSaved(error);
 }
 

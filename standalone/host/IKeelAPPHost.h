@@ -46,7 +46,11 @@ public:
   bool InitHost();
   bool StartAudioFromSettings() { return mAudio.StartAudioFromSettings(); }
   // A failed write is logged every time and shown to the user once per run; the settings in memory hold.
+  // Writes nothing while a settings file refused at start stands (see SaveSettingsFromPreferences).
   void WriteSettingsFile();
+  // A change the user makes in Preferences: as WriteSettingsFile, and it also replaces a settings file
+  // that was refused at start with the settings in memory.
+  void SaveSettingsFromPreferences();
 
   keel::IKeelAPP& Processor() { return *mProcessor; }
   AudioMidiSettings& Settings() { return mSettings; }
@@ -85,6 +89,8 @@ private:
   std::string mScreenshotPath;
   std::string mSettingsPath;
   bool mToldSettingsNotSaved = false;
+  bool mSettingsFileRefused =
+      false; // not a settings file (a FIFO, a device, a folder, too large): left alone
   void ReportSettingsNotSaved(const std::string& reason);
   std::unique_ptr<IMidiBackend> mMidiBackend;
   MidiDevices mMidi;

@@ -54,7 +54,7 @@ PreferencesServices HostPreferencesServices(IKeelAPPHost& host) {
                              host.DialogBackupSettings(),
                              host.Audio(),
                              host.Midi(),
-                             [&host] { host.WriteSettingsFile(); },
+                             [&host] { host.SaveSettingsFromPreferences(); },
                              {},
                              {}};
 }

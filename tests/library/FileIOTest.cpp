@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,30 @@ TEST(FileIO, JsonReadingRefusesTrailingTextAndCommentsWithTheParseError) {
   }
   EXPECT_FALSE(vlm::ReadJsonFile(dir / "none.json", value, error));
   EXPECT_EQ(error, "Failed to open file: " + (dir / "none.json"));
+}
+
+// A FIFO would block the read for ever, a device link would feed it without end, a huge file would fill
+// the memory: each is refused at once with a message that names the path.
+TEST(FileIO, ReadersRefuseWhatIsNoRegularFileOrLargerThanItsKindAllows) {
+  ScratchFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.syx");
+  fs::create_directory(dir / "folder.80p");
+  WriteFile(dir / "big.syx", std::string(vlm::kMaxDumpFileBytes + 1, '\xF0'));
+  WriteFile(dir / "big.json", "[" + std::string(vlm::kMaxJsonFileBytes, ' ') + "]");
+  std::string error;
+  nlohmann::json value;
+  std::vector<std::uint8_t> bytes;
+  for (const char* name : {"fifo.json", "zero.syx", "folder.80p"}) {
+    EXPECT_FALSE(vlm::ReadJsonFile(dir / name, value, error));
+    EXPECT_EQ(error, "Not a regular file: " + (dir / name));
+    EXPECT_FALSE(vlm::ReadFileBytes(dir / name, bytes, error));
+    EXPECT_EQ(error, "Not a regular file: " + (dir / name));
+  }
+  EXPECT_FALSE(vlm::ReadFileBytes(dir / "big.syx", bytes, error));
+  EXPECT_EQ(error, "File is larger than 1 MB: " + (dir / "big.syx"));
+  EXPECT_FALSE(vlm::ReadJsonFile(dir / "big.json", value, error));
+  EXPECT_EQ(error, "File is larger than 4 MB: " + (dir / "big.json"));
 }
 
 TEST(FileIO, JsonFileTextHasSortedKeysTwoSpaceIndentUtf8AndAFinalLineFeed) {
@@ -123,6 +148,18 @@ TEST(FileIO, WritingThroughALinkKeepsTheLinkAndChangesItsFile) {
   ASSERT_TRUE(vlm::WriteFileBytes(dir / "link.txt", "new", 3, error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
   EXPECT_EQ(ReadFile(dir / "real.txt"), "new");
+}
+
+// A save through a link to a FIFO or a device must neither block nor replace what the link points to.
+TEST(FileIO, WritingRefusesATargetThatIsNoRegularFile) {
+  ScratchFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  fs::create_symlink(dir / "fifo", dir / "link.json");
+  std::string error;
+  EXPECT_FALSE(vlm::WriteJsonFile(dir / "link.json", {{"a", 1}}, error));
+  EXPECT_EQ(error, "Not a regular file: " + (dir / "link.json"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
 }
 
 TEST(FileIO, WriteFailuresNameTheirStepAndPath) {

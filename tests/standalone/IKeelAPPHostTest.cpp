@@ -1,6 +1,7 @@
 // Host object: start-up with fake devices, MIDI from an input reaching the processor, ordered shutdown.
 #include "standalone/host/IKeelAPPHost.h"
 #include "standalone/FakeDevices.h"
+#include "standalone/preferences/PreferencesModel.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,29 @@ TEST_F(IKeelAPPHostTest, NoIOOpensNothing) {
   EXPECT_EQ(audio, nullptr);
   EXPECT_FALSE(host.Midi().HasInputClient());
   EXPECT_TRUE(std::filesystem::exists(folder / "settings.ini"));
+}
+
+// A settings.ini that was refused at start (here a FIFO, which would block the read for ever) is left as
+// it is by the writes the program makes on its own; a save from Preferences replaces it.
+TEST_F(IKeelAPPHostTest, ARefusedSettingsFileIsReplacedOnlyByASaveFromPreferences) {
+  ASSERT_EQ(::mkfifo(options.settingsPath.c_str(), 0644), 0);
+  GetLogger().Log("refused settings test"); // opens the log, so that its path is known
+  const std::string logPath = GetLogger().LogFilePath();
+  const std::string logBefore = settingstest::ReadText(logPath);
+  vlm::IKeelAPPHost host(options);
+  host.SetNoIO(true);
+  host.InitHost();
+  EXPECT_EQ(host.Settings(), vlm::AudioMidiSettings{});
+  const std::string logged = settingstest::ReadText(logPath).substr(logBefore.size());
+  EXPECT_NE(std::string::npos, logged.find("settings.ini is not a regular file: " + options.settingsPath))
+      << logged;
+  host.Settings().sampleRate = 96000;
+  host.WriteSettingsFile(); // as after a device fallback
+  EXPECT_TRUE(std::filesystem::is_fifo(options.settingsPath));
+
+  vlm::HostPreferencesServices(host).writeSettings();
+  ASSERT_TRUE(std::filesystem::is_regular_file(options.settingsPath));
+  EXPECT_NE(std::string::npos, settingstest::ReadText(options.settingsPath).find("sr=96000\n"));
 }
 
 // A settings folder that refuses writes: read-only, or on a file system that is full. Root ignores a

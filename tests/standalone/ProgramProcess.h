@@ -45,6 +45,15 @@ public:
 
   // Extra environment for the next start, as NAME=value.
   void SetEnv(std::string assignment) { mEnv.push_back(std::move(assignment)); }
+  // The program's resident memory in bytes (0 when it does not run). An address-space limit cannot bound
+  // it: the page's JavaScript engine reserves some hundred GB of address space at start.
+  size_t ResidentBytes() const {
+    std::ifstream status("/proc/" + std::to_string(mPid) + "/status");
+    for (std::string line; mPid > 0 && std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0)
+        return size_t(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
+    return 0;
+  }
   void Start(std::vector<std::string> args, const char* midiApi = "jack") {
     const char* binDir = std::getenv("VLM_BINARY_DIR");
     const std::string exe = std::string(binDir ? binDir : ".") + "/standalone/Velmora";
@@ -109,16 +118,6 @@ private:
   std::vector<std::string> mEnv;
 };
 
-template <typename F> bool WaitUntil(F&& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done())
-      return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
-}
-
 // A command's standard output.
 inline std::string CommandOutput(const std::string& command) {
   std::string out;
@@ -150,6 +149,16 @@ inline std::vector<std::string> WindowsTitled(const std::string& title) {
     ids.push_back(line.substr(start, at - start));
   }
   return ids;
+}
+
+template <typename F> bool WaitUntil(F&& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done())
+      return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
 }
 
 } // namespace programtest

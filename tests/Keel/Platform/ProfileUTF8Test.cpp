@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,4 +130,24 @@ TEST_F(ProfileUTF8, TemporaryFilesOfWritersThatDiedAreRemovedByTheNextWrite) {
   // A living writer's file and names that are not ours stay.
   EXPECT_EQ(left, (std::set<std::string>{"settings.ini", "settings.ini.tmp-" + living, "settings.ini.tmp-x1",
                                          "other.ini.tmp-" + dead}));
+}
+
+// What stands at the profile's path but is no profile: a FIFO would block every read, a device link would
+// feed it without end, a huge file would be parsed again for every key. Reads give the defaults at once;
+// writes fail and leave the thing as it was.
+TEST_F(ProfileUTF8, AFileThatIsNoProfileReadsAsDefaultsAndIsNotReplaced) {
+  ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.ini");
+  std::filesystem::create_directory(dir / "folder.ini");
+  WriteFile(dir / "huge.ini", "[S]\nk=1\n" + std::string(kMaxProfileFileBytes, ';'));
+  for (const char* name : {"fifo.ini", "zero.ini", "folder.ini", "huge.ini"}) {
+    const std::string path = dir / name;
+    const auto kindBefore = std::filesystem::symlink_status(path).type();
+    EXPECT_EQ(GetPrivateProfileIntUTF8("S", "k", 7, path.c_str()), 7u) << name;
+    EXPECT_EQ(GetPrivateProfileStringUTF8("S", "k", std::string("d"), path.c_str()), "d") << name;
+    EXPECT_FALSE(WritePrivateProfileStringUTF8("S", "k", "2", path.c_str())) << name;
+    EXPECT_FALSE(WritePrivateProfileStringsUTF8({{"S", "k", "2"}}, path.c_str())) << name;
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), kindBefore) << name;
+  }
+  EXPECT_EQ(std::filesystem::file_size(dir / "huge.ini"), kMaxProfileFileBytes + 8);
 }
