@@ -1,4 +1,5 @@
-// Cost of the effect rack per stereo sample: empty chain, and each effect type alone in slot 0.
+// Cost of the effect rack per stereo sample: empty chain, and each effect type alone in slot 0; and of
+// one slot parameter set on each effect type.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -27,5 +28,24 @@ void BM_RackPerSample(benchmark::State& state) {
   vlm::bench::RunNoisePerSample(state, rack);
 }
 BENCHMARK(BM_RackPerSample)->DenseRange(0, 12)->ArgName("type");
+
+// Reports ns per parameter set: every slot parameter of slot 0 in turn, between two values.
+void BM_RackSetParameter(benchmark::State& state) {
+  auto& rack = SharedRack();
+  const int type = static_cast<int>(state.range(0));
+  for (int s = 0; s < vlm::dsp::FxRack::kSlotCount; ++s)
+    rack.SetType(s, s == 0 ? type : 0);
+  rack.Prepare(48000.0);
+  rack.ResetAll();
+  double value = 0.25;
+  for (auto _ : state) {
+    for (int index = 0; index < vlm::dsp::FxRack::kParamsPerSlot; ++index)
+      rack.SetParameter(0, index, value);
+    value = 1.0 - value;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * vlm::dsp::FxRack::kParamsPerSlot);
+}
+BENCHMARK(BM_RackSetParameter)->DenseRange(1, 12)->ArgName("type");
 
 } // namespace
