@@ -21,9 +21,12 @@ constexpr std::size_t kMinLineLength = 64;
 constexpr double kCrossfadeSeconds = 0.02;
 constexpr double kDefaultTempo = 120.0;
 // Tone, width and mix.
-constexpr TailKnobs kTailKnobs{kDelayTone,  [](double v) noexcept { return KnobValue(kDelayTone, v); },
-                               ToneCoefFor, kDelayWidth,
-                               1.0,         kDelayMix};
+constexpr TailKnobs kTailKnobs{.value = kDelayTone,
+                               .curve = [](double v) noexcept { return KnobValue(kDelayTone, v); },
+                               .derive = ToneCoefFor,
+                               .amount = kDelayWidth,
+                               .amountScale = 1.0,
+                               .mix = kDelayMix};
 
 } // namespace
 

@@ -28,10 +28,12 @@ constexpr double kFeedbackLowpassHz = 6000.0;
 constexpr double kLineMargin = 4096.0 + 16.0;
 constexpr double kDefaultMix = 0.5;
 // Modulation rate, feedback and mix.
-constexpr TailKnobs kTailKnobs{
-    kPitchChorusModRate, [](double v) noexcept { return KnobValue(kPitchChorusModRate, v); },
-    PhaseIncrement,      kPitchChorusFeedback,
-    kMaxFeedback,        kPitchChorusMix};
+constexpr TailKnobs kTailKnobs{.value = kPitchChorusModRate,
+                               .curve = [](double v) noexcept { return KnobValue(kPitchChorusModRate, v); },
+                               .derive = PhaseIncrement,
+                               .amount = kPitchChorusFeedback,
+                               .amountScale = kMaxFeedback,
+                               .mix = kPitchChorusMix};
 
 } // namespace
 

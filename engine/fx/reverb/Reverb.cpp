@@ -20,9 +20,12 @@ constexpr double kPreLowpassHz = 9000.0;
 constexpr double kCrossfadeSeconds = 0.05;
 // Tone, width and mix. The tone knob shows a share; the tone filter spans 1 to 16 kHz.
 constexpr TailKnobs kTailKnobs{
-    kReverbTone, [](double v) noexcept { return 1000.0 * std::pow(16.0, KnobShare(kReverbTone, v)); },
-    ToneCoefFor, kReverbWidth,
-    1.0,         kReverbMix};
+    .value = kReverbTone,
+    .curve = [](double v) noexcept { return 1000.0 * std::pow(16.0, KnobShare(kReverbTone, v)); },
+    .derive = ToneCoefFor,
+    .amount = kReverbWidth,
+    .amountScale = 1.0,
+    .mix = kReverbMix};
 
 double PreDelayFor(double ms, double rate) noexcept {
   return std::min(kMaxPreDelaySamples, ms * rate / 1000.0);
