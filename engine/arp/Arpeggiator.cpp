@@ -58,22 +58,22 @@ void Arpeggiator::Reset() noexcept {
 void Arpeggiator::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
-  case 0:
+  case kArpMode.index:
     mMode = KnobItem(kArpMode, v);
     break;
-  case 1:
+  case kArpRange.index:
     mOctaves = KnobItem(kArpRange, v) + 1;
     break;
-  case 2:
+  case kArpDivision.index:
     mDivision = KnobItem(kArpDivision, v);
     break;
-  case 3:
+  case kArpGate.index:
     mGate = KnobShare(kArpGate, v);
     break;
-  case 4:
+  case kArpSwing.index:
     mSwing = KnobShare(kArpSwing, v);
     break;
-  case 5:
+  case kArpHold.index:
     mHold = KnobItem(kArpHold, v);
     if (mHold == 0) {
       // Keys that hold kept after their release leave with the hold.

@@ -163,9 +163,9 @@ inline constexpr const char* kDelayModeItems[] = {"Sync", "Free"};
 inline constexpr const char* kDelayStereoItems[] = {"Mono", "Ping-Pong"};
 inline constexpr EffectKnob kDelayMode = knob_rows::Items(0, "Mode", kDelayModeItems);
 inline constexpr EffectKnob kDelayDivision =
-    knob_rows::ShownWith(knob_rows::Items(1, "Time", kNoteDivisionTexts), 0, 0);
-inline constexpr EffectKnob kDelayFreeTime =
-    knob_rows::ShownWith(knob_rows::Curve(2, "Time", KnobCurve::Exp, 1.0, 2000.0, "ms", 0), 0, 1);
+    knob_rows::ShownWith(knob_rows::Items(1, "Time", kNoteDivisionTexts), kDelayMode.index, 0);
+inline constexpr EffectKnob kDelayFreeTime = knob_rows::ShownWith(
+    knob_rows::Curve(2, "Time", KnobCurve::Exp, 1.0, 2000.0, "ms", 0), kDelayMode.index, 1);
 inline constexpr EffectKnob kDelayStereo = knob_rows::Items(3, "Stereo", kDelayStereoItems);
 inline constexpr EffectKnob kDelayFeedback = knob_rows::Percent(4, "Feedback", 95.0);
 inline constexpr EffectKnob kDelayTone = knob_rows::Curve(5, "Tone", KnobCurve::Exp, 500.0, 18000.0, "Hz", 0);

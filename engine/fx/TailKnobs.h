@@ -6,9 +6,11 @@
 
 namespace vlm::dsp {
 
-// Knob 5 gives a value, curve(v), that sets a coefficient at the effect's rate, derive(value, rate);
-// knob 6 is an amount, amountScale x the share of its row; knob 7 is the wet/dry mix, the share of its row.
+// The value knob gives a value, curve(v), that sets a coefficient at the effect's rate, derive(value, rate);
+// the amount knob is amountScale x the share of its row; the mix knob is the wet/dry mix, the share of its
+// row. Each is found at the slot its row names.
 struct TailKnobs {
+  const EffectKnob& value;
   double (*curve)(double v) noexcept;
   double (*derive)(double value, double sampleRate) noexcept;
   const EffectKnob& amount;
@@ -24,23 +26,24 @@ struct TailKnobTargets {
   EqualPowerMix& mix;
 };
 
-// Sets knob 5, 6 or 7 from v (already held within 0..1) and answers true; other indices are the caller's.
+// Sets the value, amount or mix knob from v (already held within 0..1) and answers true; other indices are
+// the caller's.
 inline bool SetTailKnob(const TailKnobs& knobs, int index, double v, double sampleRate,
                         const TailKnobTargets& to) noexcept {
-  switch (index) {
-  case 5:
+  if (index == knobs.value.index) {
     to.curveValue = knobs.curve(v);
     to.coefficient = knobs.derive(to.curveValue, sampleRate);
     return true;
-  case 6:
+  }
+  if (index == knobs.amount.index) {
     to.amount = knobs.amountScale * KnobShare(knobs.amount, v);
     return true;
-  case 7:
+  }
+  if (index == knobs.mix.index) {
     to.mix.Set(KnobShare(knobs.mix, v));
     return true;
-  default:
-    return false;
   }
+  return false;
 }
 
 } // namespace vlm::dsp

@@ -1,7 +1,9 @@
 // The shipped bank as a player browses it: every preset loaded as the editor page loads it, at the default
 // master volume, holds one note and the chord 36, 60, 64, 67 for 4 s each and lets them go, then the note
-// again, at velocities 100 and 127 on a processor of its own, and at 100 right after another preset. None
-// passes -1 dBFS, none is silent, each sits within 3 LU of its folder's median and 6 LU of the bank's (EBU
+// again, at velocities 100 and 127 on a processor of its own, and at 100 right after another preset; at 127
+// on its own processor it also strikes 36, 60, 64, 67 and the same an octave up, wherever its register
+// lies, since low and high notes together can pass full scale where its own chord does not. None passes
+// -1 dBFS, none is silent, each sits within 3 LU of its folder's median and 6 LU of the bank's (EBU
 // R128 integrated loudness), another preset played before moves none by more than 2 LU and its own chord
 // its note by no more than 6 LU, no two sound alike, and each saves back unchanged.
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // velmora-bankcheck: renders every factory preset through the processor as the editor page loads it, on a
 // processor of its own and right after another preset, and prints per preset the EBU R128 integrated
 // loudness of a held note and of a held chord (each with its release) at velocities 100 and 127, the
-// highest sample peak, how far what played before (another preset, or the chord before the note played
-// again) moves the loudness, the loudness against the folder's
-// and the bank's medians and the fingerprint distance to the nearest neighbour; then the bank's figures
-// and every limit a preset passes. Options:
+// highest sample peak (of those and of two chords that span the keyboard at 127), how far what played
+// before (another preset, or the chord before the note played again) moves the loudness, the loudness
+// against the folder's and the bank's medians and the fingerprint distance to the nearest neighbour; then
+// the bank's figures and every limit a preset passes. Options:
 //   --dir FOLDER    the bank from a folder of <Folder>/<Name>.80p documents instead of the embedded one
 //   --resave        with --dir: load each document as the page does and write it back as the program saves it
 //   --json FILE     also write the measures as JSON (for the draft script's level staging)
@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
                            {"chordLufs", t->chord.loudnessLufs},
                            {"chordPeakDb", t->chord.peakDb},
                            {"noteAgainLufs", t->noteAgain.loudnessLufs},
-                           {"noteAgainPeakDb", t->noteAgain.peakDb}});
+                           {"noteAgainPeakDb", t->noteAgain.peakDb},
+                           {"spanPeakDb", t->spanPeakDb}});
     out.push_back({{"path", m.path},
                    {"loudnessLufs", f.loudnessLufs[0]},
                    {"loudness127Lufs", f.loudnessLufs[1]},

@@ -34,6 +34,9 @@ constexpr int kBlock = 64;
 constexpr double kSettleSeconds = 0.1; // the load's output mute and the parameters' smoothing
 constexpr int kNote = 60;
 constexpr int kChord[] = {36, 60, 64, 67};
+// A chord with a low root and one an octave up, where they lie on the keyboard in every register: a
+// preset's low notes and high notes together can pass full scale where its own chord stays under it.
+constexpr int kSpanChords[][4] = {{36, 60, 64, 67}, {48, 72, 76, 79}};
 constexpr double kFloorDb = -120.0;
 // A release ends once its last 400 ms (a loudness block) stay below -80 dBFS: a block whose every sample
 // is that low lies under the meter's absolute gate (-70 LUFS), and a decaying tail stays there, so the
@@ -237,7 +240,22 @@ void PlayNote(Velmora& p, int note, int velocity, const Phrase& phrase, Audio& a
   RenderRelease(p, audio, phrase.releaseSeconds);
 }
 
-Take PlayPhrase(Velmora& p, int transpose, int velocity, const Phrase& phrase, Audio& audio, Spans& spans) {
+// Strikes each spanning chord, holds it briefly and lets it go; the highest sample peak, dBFS.
+double PlaySpanChords(Velmora& p, const Phrase& phrase, Audio& audio) {
+  const size_t from = audio.left.size();
+  for (const auto& chord : kSpanChords) {
+    for (const int note : chord)
+      Midi(p, 0x90, note, kSpanVelocity);
+    RenderInto(p, audio, phrase.spanHoldSeconds);
+    for (const int note : chord)
+      Midi(p, 0x80, note, 0);
+    RenderRelease(p, audio, phrase.spanReleaseSeconds);
+  }
+  return MeasureSegment(audio, from, audio.left.size()).peakDb;
+}
+
+Take PlayPhrase(Velmora& p, int transpose, int velocity, const Phrase& phrase, Audio& audio, Spans& spans,
+                bool spanChords) {
   RenderInto(p, audio, kSettleSeconds);
   spans.note = audio.left.size();
   PlayNote(p, kNote + transpose, velocity, phrase, audio);
@@ -251,9 +269,13 @@ Take PlayPhrase(Velmora& p, int transpose, int velocity, const Phrase& phrase, A
   RenderRelease(p, audio, phrase.releaseSeconds);
   spans.noteAgain = audio.left.size();
   PlayNote(p, kNote + transpose, velocity, phrase, audio);
+  Take take{MeasureSegment(audio, spans.note, spans.chord),
+            MeasureSegment(audio, spans.chord, spans.noteAgain),
+            MeasureSegment(audio, spans.noteAgain, audio.left.size())};
+  if (spanChords)
+    take.spanPeakDb = PlaySpanChords(p, phrase, audio);
   Midi(p, 0xB0, 123, 0);
-  return {MeasureSegment(audio, spans.note, spans.chord), MeasureSegment(audio, spans.chord, spans.noteAgain),
-          MeasureSegment(audio, spans.noteAgain, audio.left.size())};
+  return take;
 }
 
 std::string ReadText(const fs::path& path) {
@@ -320,14 +342,15 @@ bool BankRenderer::Load(const std::string& relativePath) {
 }
 
 bool BankRenderer::Play(const std::string& relativePath, const Phrase& phrase, Take (&takes)[kVelocityCount],
-                        Measure* keep, int velocities) {
+                        Measure* keep, int velocities, bool spanChords) {
   const int transpose = RegisterTranspose(relativePath);
   for (int v = 0; v < std::min(velocities, kVelocityCount); ++v) {
     if (!Load(relativePath))
       return false;
     Audio audio;
     Spans spans;
-    takes[v] = PlayPhrase(*mProcessor, transpose, kVelocities[v], phrase, audio, spans);
+    takes[v] = PlayPhrase(*mProcessor, transpose, kVelocities[v], phrase, audio, spans,
+                          spanChords && kVelocities[v] == kSpanVelocity);
     if (keep && v == 0) {
       const size_t heldFrom = spans.chord + static_cast<size_t>(0.2 * kRate);
       // The fingerprint hears the note and the chord; the note played again only checks the level.
@@ -370,7 +393,7 @@ std::vector<Measure> RenderBank(const fs::path& root, std::span<const vlm::Facto
       m.path = rows[i].relativePath;
       m.transpose = RegisterTranspose(m.path);
       BankRenderer fresh(root);
-      fresh.Play(m.path, phrase, m.fresh, &m);
+      fresh.Play(m.path, phrase, m.fresh, &m, kVelocityCount, true);
       m.afterCount = std::clamp(phrase.afterVelocities, 0, kVelocityCount);
       renderer.Play(m.path, phrase, m.after, nullptr, m.afterCount);
     }

@@ -17,11 +17,15 @@ namespace bankcheck {
 
 // What a player plays on a preset just opened: one note held, released, then the chord 36, 60, 64, 67 held
 // and released, then the note again as before, in the preset's own register (bass presets an octave lower),
-// at one velocity.
+// at one velocity. On a processor of its own at velocity 127 it then strikes two chords that span the
+// keyboard whatever the register, 36, 60, 64, 67 and an octave up, for their peaks.
 struct Phrase {
   double holdSeconds = 4.0;
   double releaseSeconds = 3.0; // at most: a release ends early once it has fallen silent
-  bool keepAudio = false;      // keep the rendered phrase in the measure (for listening)
+  // The spanning chords peak at their attacks: they are held briefly and let go briefly.
+  double spanHoldSeconds = 1.5;
+  double spanReleaseSeconds = 0.5;
+  bool keepAudio = false; // keep the rendered phrase in the measure (for listening)
   // The velocities (from the first) also played right after another preset. A load leaves nothing of the
   // sound before, so one velocity shows a fault there as well as both; the level test plays one.
   int afterVelocities = 2;
@@ -30,6 +34,8 @@ struct Phrase {
 // The velocities every preset is heard at.
 inline constexpr int kVelocities[] = {100, 127};
 inline constexpr int kVelocityCount = 2;
+// The velocity the chords that span the keyboard are played at.
+inline constexpr int kSpanVelocity = 127;
 
 // Integrated loudness (EBU R128, LUFS) and sample peak (dBFS) of a held sound and its release.
 struct Segment {
@@ -38,11 +44,13 @@ struct Segment {
 };
 
 // One phrase at one velocity: the note, the chord and the note once more after the chord, which tells
-// whether what the preset itself played before moves a note.
+// whether what the preset itself played before moves a note; and the peak of the spanning chords when they
+// were played.
 struct Take {
   Segment note, chord, noteAgain;
+  double spanPeakDb = -120.0;
   double LoudnessLufs() const { return 0.5 * (note.loudnessLufs + chord.loudnessLufs); }
-  double PeakDb() const { return std::max({note.peakDb, chord.peakDb, noteAgain.peakDb}); }
+  double PeakDb() const { return std::max({note.peakDb, chord.peakDb, noteAgain.peakDb, spanPeakDb}); }
 };
 
 struct Measure {
@@ -89,9 +97,10 @@ public:
 
   // The preset as the page loads it, over whatever the processor holds now.
   bool Load(const std::string& relativePath);
-  // Loads the preset before each velocity's phrase and plays it; false when it is not a patch document.
+  // Loads the preset before each velocity's phrase and plays it, with the spanning chords when asked;
+  // false when it is not a patch document.
   bool Play(const std::string& relativePath, const Phrase& phrase, Take (&takes)[kVelocityCount],
-            Measure* keep = nullptr, int velocities = kVelocityCount);
+            Measure* keep = nullptr, int velocities = kVelocityCount, bool spanChords = false);
   // The document the program would save now (after Load).
   std::string SavedDocumentText();
   Velmora& Processor() { return *mProcessor; }
@@ -111,9 +120,9 @@ void InstallRows(const std::filesystem::path& root, std::span<const vlm::Factory
 // Every .80p under a folder, one folder deep, as bank rows in byte order of their paths.
 std::vector<vlm::FactoryPresetRow> ReadBankFolder(const std::filesystem::path& folder);
 
-// Renders every row twice: on a processor of its own, and on one of `lanes` processors side by side, lane k
-// taking rows k, k + lanes, ... in order (so that each row plays right after another); results in row
-// order, nearest neighbours filled in. The same lane count gives the same measures.
+// Renders every row twice: on a processor of its own (the spanning chords too), and on one of `lanes`
+// processors side by side, lane k taking rows k, k + lanes, ... in order (so that each row plays right after
+// another); results in row order, nearest neighbours filled in. The same lane count gives the same measures.
 std::vector<Measure> RenderBank(const std::filesystem::path& root,
                                 std::span<const vlm::FactoryPresetRow> rows, const Phrase& phrase, int lanes);
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Levels of the shipped bank from a measure: each preset's patch volume moves its EBU R128 loudness
 (a held note and a held chord at velocity 100, from velmora-bankcheck --json) toward one target, with its
-highest sample peak (velocities 100 and 127, fresh and after another preset, the note played again too)
-kept under -1.5 dBFS. Only the patch volume changes (it sits after the effects, so nothing but the level
-moves); a trim beyond its -12 dB end goes into both tones' VCA level. levels.json follows, for the draft
-script.
+highest sample peak (velocities 100 and 127, fresh and after another preset, the note played again too,
+and the chords that span the keyboard) kept under -1.5 dBFS. Only the patch volume changes (it sits after
+the effects, so nothing but the level moves); a trim beyond its -12 dB end goes into both tones' VCA
+level. levels.json follows, for the draft script.
 
     build/tools/bankcheck/velmora-bankcheck --dir resources/factory --json /tmp/bank.json
     python3 tools/factory/relevel.py /tmp/bank.json [--target -23]

@@ -85,28 +85,28 @@ double Compressor::MakeUpDb() const noexcept {
 void Compressor::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
-  case 0:
+  case kCompressorThreshold.index:
     mThresholdDb = KnobValue(kCompressorThreshold, v);
     break;
-  case 1:
+  case kCompressorRatio.index:
     mRatio = KnobValue(kCompressorRatio, v);
     mSlope = 1.0 - 1.0 / mRatio;
     break;
-  case 2:
+  case kCompressorAttack.index:
     mAttackMs = KnobValue(kCompressorAttack, v);
     UpdateTimeCoefs();
     break;
-  case 3:
+  case kCompressorRelease.index:
     mReleaseMs = KnobValue(kCompressorRelease, v);
     UpdateTimeCoefs();
     break;
-  case 4:
+  case kCompressorMix.index:
     mMix = KnobShare(kCompressorMix, v);
     break;
-  case 5:
+  case kCompressorMode.index:
     mMode = KnobItem(kCompressorMode, v);
     break;
-  case 6:
+  case kCompressorKnee.index:
     mKneeDb = KnobValue(kCompressorKnee, v);
     break;
   default:

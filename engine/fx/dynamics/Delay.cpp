@@ -21,8 +21,12 @@ constexpr std::size_t kMinLineLength = 64;
 constexpr double kCrossfadeSeconds = 0.02;
 constexpr double kDefaultTempo = 120.0;
 // Tone, width and mix.
-constexpr TailKnobs kTailKnobs{[](double v) noexcept { return KnobValue(kDelayTone, v); }, ToneCoefFor,
-                               kDelayWidth, 1.0, kDelayMix};
+constexpr TailKnobs kTailKnobs{.value = kDelayTone,
+                               .curve = [](double v) noexcept { return KnobValue(kDelayTone, v); },
+                               .derive = ToneCoefFor,
+                               .amount = kDelayWidth,
+                               .amountScale = 1.0,
+                               .mix = kDelayMix};
 
 } // namespace
 
@@ -73,24 +77,24 @@ void Delay::SetParameter(int index, double value) noexcept {
   if (SetTailKnob(kTailKnobs, index, v, mSampleRate, {mToneHz, mToneCoef, mWidth, mMix}))
     return;
   switch (index) {
-  case 0:
+  case kDelayMode.index:
     mMode = KnobItem(kDelayMode, v);
     UpdateTime(true);
     break;
-  case 1:
+  case kDelayDivision.index:
     mDivision = KnobItem(kDelayDivision, v);
     if (mMode == 0)
       UpdateTime(true);
     break;
-  case 2:
+  case kDelayFreeTime.index:
     mFreeMs = KnobValue(kDelayFreeTime, v);
     if (mMode == 1)
       UpdateTime(true);
     break;
-  case 3:
+  case kDelayStereo.index:
     mPingPong = KnobItem(kDelayStereo, v);
     break;
-  case 4:
+  case kDelayFeedback.index:
     mFeedback = KnobShare(kDelayFeedback, v);
     break;
   default:

@@ -61,16 +61,16 @@ double Distortion::Shape(int algorithm, double x) noexcept {
 void Distortion::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
-  case 0:
+  case kDistortionAlgorithm.index:
     mAlgorithm = KnobItem(kDistortionAlgorithm, v);
     break;
-  case 1:
+  case kDistortionDrive.index:
     mDrive = std::pow(10.0, KnobValue(kDistortionDrive, v) / 20.0);
     break;
-  case 2:
+  case kDistortionOutput.index:
     mOutput = std::pow(10.0, KnobValue(kDistortionOutput, v) / 20.0);
     break;
-  case 3:
+  case kDistortionMix.index:
     mMix = KnobShare(kDistortionMix, v);
     break;
   default:

@@ -31,17 +31,21 @@ struct Coefs {
 
 enum class Shape { LowShelf, Peak, HighShelf };
 
-// Per band: its design, its sections (which share the gain), and its frequency knob.
+// Per band: its design, its sections (which share the gain), and its gain and frequency knobs.
 struct BandLayout {
   Shape shape;
   int firstSection;
   int sections;
+  const EffectKnob& gain;
   const EffectKnob& hz;
 };
 constexpr BandLayout kBandLayout[EQ3Band::kBands] = {
-    {Shape::LowShelf, 0, kShelfSections, kEqLowFreq},
-    {Shape::Peak, kShelfSections, 1, kEqMidFreq},
-    {Shape::HighShelf, kShelfSections + 1, kShelfSections, kEqHighFreq}};
+    {Shape::LowShelf, 0, kShelfSections, kEqLowGain, kEqLowFreq},
+    {Shape::Peak, kShelfSections, 1, kEqMidGain, kEqMidFreq},
+    {Shape::HighShelf, kShelfSections + 1, kShelfSections, kEqHighGain, kEqHighFreq}};
+// The gain knobs share one range, so the low band's row maps all three.
+static_assert(kEqLowGain.min == kEqMidGain.min && kEqLowGain.min == kEqHighGain.min &&
+              kEqLowGain.max == kEqMidGain.max && kEqLowGain.max == kEqHighGain.max);
 static_assert(2 * kShelfSections + 1 == EQ3Band::kSectionCount);
 
 // RBJ cookbook designs: shelves with Q = 1/sqrt(2), the peak with Q = 1. At 0 dB every design's
@@ -101,16 +105,17 @@ void EQ3Band::Reset() noexcept {
 }
 
 void EQ3Band::SetParameter(int index, double value) noexcept {
-  if (index < 0 || index >= 2 * kBands)
-    return;
   const double v = ClampUnit(value);
-  // Even indices set a band's gain, odd ones its frequency.
-  const int band = index / 2;
-  if (index % 2 == 0)
-    mBands[band].gainDb = GainDb(v);
-  else
-    mBands[band].hz = KnobValue(kBandLayout[band].hz, v);
-  DesignBand(band);
+  for (int band = 0; band < kBands; ++band) {
+    if (index == kBandLayout[band].gain.index)
+      mBands[band].gainDb = GainDb(v);
+    else if (index == kBandLayout[band].hz.index)
+      mBands[band].hz = KnobValue(kBandLayout[band].hz, v);
+    else
+      continue;
+    DesignBand(band);
+    return;
+  }
 }
 
 void EQ3Band::Process(double& left, double& right) noexcept {

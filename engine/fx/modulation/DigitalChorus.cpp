@@ -51,29 +51,29 @@ void DigitalChorus::Reset() noexcept {
 void DigitalChorus::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
-  case 0:
+  case kDigitalChorusRate.index:
     mRateHz = KnobValue(kDigitalChorusRate, v);
     UpdateVoiceIncrements();
     break;
-  case 1: {
+  case kDigitalChorusDepth.index: {
     const double room = static_cast<double>(kLineLength) - mBaseDelaySamples - 4.0;
     mDepthSamples = std::max(0.0, std::min(KnobShare(kDigitalChorusDepth, v) * 0.015 * mSampleRate, room));
     break;
   }
-  case 2:
+  case kDigitalChorusWidth.index:
     mWidth = KnobShare(kDigitalChorusWidth, v);
     break;
-  case 3:
+  case kDigitalChorusFeedback.index:
     mFeedback = kMaxFeedback * KnobShare(kDigitalChorusFeedback, v);
     break;
-  case 4:
+  case kDigitalChorusMix.index:
     mMix = KnobShare(kDigitalChorusMix, v);
     break;
-  case 5:
+  case kDigitalChorusVoices.index:
     mVoices = KnobItem(kDigitalChorusVoices, v) + 1;
     UpdateVoiceIncrements();
     break;
-  case 6:
+  case kDigitalChorusDetune.index:
     mDetune = KnobShare(kDigitalChorusDetune, v);
     UpdateVoiceIncrements();
     break;

@@ -45,30 +45,30 @@ void Flanger::Reset() noexcept {
 void Flanger::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
-  case 0:
+  case kFlangerRate.index:
     mLfo.SetRate(KnobValue(kFlangerRate, v), mSampleRate);
     break;
-  case 1:
+  case kFlangerDepth.index:
     // Full depth swings the delay two octaves either side of the manual delay.
     mDepth = 2.0 * KnobShare(kFlangerDepth, v);
     break;
-  case 2:
+  case kFlangerFeedback.index:
     mFeedback = KnobShare(kFlangerFeedback, v);
     break;
-  case 3:
+  case kFlangerManual.index:
     mManualMs = KnobValue(kFlangerManual, v);
     mManualSamples = mManualMs * mSampleRate / 1000.0;
     break;
-  case 4:
+  case kFlangerStereo.index:
     mLfo.SetStereo(KnobItem(kFlangerStereo, v) > 0);
     break;
-  case 5:
+  case kFlangerMix.index:
     mMix = KnobShare(kFlangerMix, v);
     break;
-  case 6:
+  case kFlangerColour.index:
     mColour = KnobItem(kFlangerColour, v) > 0 ? -1.0 : 1.0;
     break;
-  case 7:
+  case kFlangerThroughZero.index:
     mThroughZero = KnobItem(kFlangerThroughZero, v) > 0;
     break;
   default:

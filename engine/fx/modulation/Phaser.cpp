@@ -51,28 +51,28 @@ void Phaser::Reset() noexcept {
 void Phaser::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
-  case 0:
+  case kPhaserRate.index:
     mLfo.SetRate(KnobValue(kPhaserRate, v), mSampleRate);
     break;
-  case 1:
+  case kPhaserDepth.index:
     mDepth = KnobShare(kPhaserDepth, v);
     break;
-  case 2:
+  case kPhaserFeedback.index:
     mFeedback = KnobShare(kPhaserFeedback, v);
     break;
-  case 3:
+  case kPhaserStages.index:
     mSections = kStageSections[KnobItem(kPhaserStages, v)];
     break;
-  case 4:
+  case kPhaserCentre.index:
     mCentreHz = KnobValue(kPhaserCentre, v);
     break;
-  case 5:
+  case kPhaserStereo.index:
     mLfo.SetStereo(KnobItem(kPhaserStereo, v) > 0);
     break;
-  case 6:
+  case kPhaserMix.index:
     mMix = KnobShare(kPhaserMix, v);
     break;
-  case 7:
+  case kPhaserSharpness.index:
     mSharpness = KnobValue(kPhaserSharpness, v);
     break;
   default:

@@ -28,8 +28,12 @@ constexpr double kFeedbackLowpassHz = 6000.0;
 constexpr double kLineMargin = 4096.0 + 16.0;
 constexpr double kDefaultMix = 0.5;
 // Modulation rate, feedback and mix.
-constexpr TailKnobs kTailKnobs{[](double v) noexcept { return KnobValue(kPitchChorusModRate, v); },
-                               PhaseIncrement, kPitchChorusFeedback, kMaxFeedback, kPitchChorusMix};
+constexpr TailKnobs kTailKnobs{.value = kPitchChorusModRate,
+                               .curve = [](double v) noexcept { return KnobValue(kPitchChorusModRate, v); },
+                               .derive = PhaseIncrement,
+                               .amount = kPitchChorusFeedback,
+                               .amountScale = kMaxFeedback,
+                               .mix = kPitchChorusMix};
 
 } // namespace
 
@@ -92,17 +96,21 @@ void PitchChorus::SetParameter(int index, double value) noexcept {
   if (SetTailKnob(kTailKnobs, index, v, mSampleRate, {mRateHz, mLfoIncrement, mFeedback, mMix}))
     return;
   switch (index) {
-  case 0:
-  case 1:
+  case kPitchChorusPitchA.index:
+  case kPitchChorusPitchB.index: {
+    const int voice = index == kPitchChorusPitchA.index ? 0 : 1;
     // The centred line of the pitch knobs, kept in its one-product form.
-    mPitchCents[index] = (v - 0.5) * (kPitchChorusPitchA.max - kPitchChorusPitchA.min);
-    mVoices[index].ratio = std::exp2(mPitchCents[index] / 1200.0);
+    mPitchCents[voice] = (v - 0.5) * (kPitchChorusPitchA.max - kPitchChorusPitchA.min);
+    mVoices[voice].ratio = std::exp2(mPitchCents[voice] / 1200.0);
     break;
-  case 2:
-  case 3:
-    SetDelay(index - 2, KnobValue(kPitchChorusDelayA, v));
+  }
+  case kPitchChorusDelayA.index:
+    SetDelay(0, KnobValue(kPitchChorusDelayA, v));
     break;
-  case 4:
+  case kPitchChorusDelayB.index:
+    SetDelay(1, KnobValue(kPitchChorusDelayB, v));
+    break;
+  case kPitchChorusModDepth.index:
     mDepth = KnobShare(kPitchChorusModDepth, v);
     mModSamples = v * kMaxModMs * mSampleRate / 1000.0;
     break;

@@ -76,11 +76,11 @@ void StudioChorus::Reset() noexcept {
 void StudioChorus::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
-  case 0:
+  case kStudioChorusMode.index:
     mMode = KnobItem(kStudioChorusMode, v);
     UpdateMode();
     break;
-  case 1:
+  case kStudioChorusWidth.index:
     mWidth = KnobShare(kStudioChorusWidth, v);
     break;
   default:

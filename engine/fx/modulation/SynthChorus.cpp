@@ -76,7 +76,7 @@ void SynthChorus::Reset() noexcept {
 void SynthChorus::SetParameter(int index, double value) noexcept {
   const double v = ClampUnit(value);
   switch (index) {
-  case 0: {
+  case kSynthChorusModel.index: {
     const int model = KnobItem(kSynthChorusModel, v);
     if (model != mModel) {
       mModel = model;
@@ -84,7 +84,7 @@ void SynthChorus::SetParameter(int index, double value) noexcept {
     }
     break;
   }
-  case 1: {
+  case kSynthChorusMode.index: {
     const int mode = KnobItem(kSynthChorusMode, v);
     if (mode != mMode) {
       mMode = mode;
@@ -92,11 +92,11 @@ void SynthChorus::SetParameter(int index, double value) noexcept {
     }
     break;
   }
-  case 2:
+  case kSynthChorusWidth.index:
     mWidth = KnobShare(kSynthChorusWidth, v);
     mNormaliser = 1.0 / (std::max(1.0, mWidthScale * mWidth) * mInputGain * mWetGain + mDryGain);
     break;
-  case 3:
+  case kSynthChorusAmount.index:
     mAmount = KnobShare(kSynthChorusAmount, v);
     break;
   default:

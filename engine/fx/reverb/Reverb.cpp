@@ -20,8 +20,12 @@ constexpr double kPreLowpassHz = 9000.0;
 constexpr double kCrossfadeSeconds = 0.05;
 // Tone, width and mix. The tone knob shows a share; the tone filter spans 1 to 16 kHz.
 constexpr TailKnobs kTailKnobs{
-    [](double v) noexcept { return 1000.0 * std::pow(16.0, KnobShare(kReverbTone, v)); }, ToneCoefFor,
-    kReverbWidth, 1.0, kReverbMix};
+    .value = kReverbTone,
+    .curve = [](double v) noexcept { return 1000.0 * std::pow(16.0, KnobShare(kReverbTone, v)); },
+    .derive = ToneCoefFor,
+    .amount = kReverbWidth,
+    .amountScale = 1.0,
+    .mix = kReverbMix};
 
 double PreDelayFor(double ms, double rate) noexcept {
   return std::min(kMaxPreDelaySamples, ms * rate / 1000.0);
@@ -70,7 +74,7 @@ void Reverb::SetParameter(int index, double value) noexcept {
   if (SetTailKnob(kTailKnobs, index, v, mSampleRate, {mToneHz, mToneCoef, mWidth, mMix}))
     return;
   switch (index) {
-  case 0: {
+  case kReverbMode.index: {
     const int mode = KnobItem(kReverbMode, v);
     if (mode == mMode)
       break;
@@ -88,25 +92,25 @@ void Reverb::SetParameter(int index, double value) noexcept {
       mTargetWeight[i] = i == mode ? 1.0 : 0.0;
     break;
   }
-  case 1:
+  case kReverbPreDelay.index:
     mPreDelayMs = KnobValue(kReverbPreDelay, v);
     mPreDelaySamples = PreDelayFor(mPreDelayMs, mSampleRate);
     break;
-  case 2: {
+  case kReverbDecay.index: {
     const double seconds = KnobValue(kReverbDecay, v);
     mHall.SetDecay(seconds);
     mPlate.SetDecay(seconds);
     mRoom.SetDecay(seconds);
     break;
   }
-  case 3: {
+  case kReverbDamping.index: {
     const double damping = KnobShare(kReverbDamping, v);
     mHall.SetDamping(damping);
     mPlate.SetDamping(damping);
     mRoom.SetDamping(damping);
     break;
   }
-  case 4: {
+  case kReverbDiffusion.index: {
     const double diffusion = KnobShare(kReverbDiffusion, v);
     mHall.SetDiffusion(diffusion);
     mPlate.SetDiffusion(diffusion);
