@@ -72,7 +72,7 @@ bool IKeelAPPHost::InitHost() {
   ReadSettingsFile(mSettingsPath, mSettings, &writeError, &refusal);
   mSettingsFileRefused = !refusal.empty();
   if (mSettingsFileRefused)
-    GetLogger().Log("%s; it is left as it is until settings are saved in Preferences", refusal.c_str());
+    ReportSettingsNotRead(refusal);
   if (!writeError.empty())
     ReportSettingsNotSaved(writeError);
   mAudio.SetNoIO(NoIO());
@@ -103,6 +103,17 @@ void IKeelAPPHost::SaveSettingsFromPreferences() {
     mSettingsFileRefused = false;
   else
     ReportSettingsNotSaved(error);
+}
+
+void IKeelAPPHost::ReportSettingsNotRead(const std::string& refusal) {
+  GetLogger().Log("%s; it is left as it is until settings are saved in Preferences", refusal.c_str());
+  if (!mOptions.showError)
+    return;
+  // "settings.ini is not a regular file: <path>": the refusal names the file and why.
+  const std::string text = "The audio and MIDI settings were not read: " + refusal +
+                           ".\n\nVelmora starts with the default settings and leaves the file as it is; OK "
+                           "in Preferences replaces it.";
+  mOptions.showError(text.c_str(), "Settings not read");
 }
 
 void IKeelAPPHost::ReportSettingsNotSaved(const std::string& reason) {

@@ -89,8 +89,9 @@ private:
   std::string mScreenshotPath;
   std::string mSettingsPath;
   bool mToldSettingsNotSaved = false;
-  bool mSettingsFileRefused =
-      false; // not a settings file (a FIFO, a device, a folder, too large): left alone
+  // Not a settings file (a FIFO, a device, a folder, too large): left alone.
+  bool mSettingsFileRefused = false;
+  void ReportSettingsNotRead(const std::string& refusal);
   void ReportSettingsNotSaved(const std::string& reason);
   std::unique_ptr<IMidiBackend> mMidiBackend;
   MidiDevices mMidi;

@@ -1,6 +1,7 @@
 // settings.ini in forms that are no settings file (a link to a device, a FIFO, a folder, a huge file,
 // binary garbage): the real program starts with default settings and shows its window within a bounded
-// wait and memory, says in its log why the file was not read, and leaves the thing where it found it.
+// wait and memory, tells the user in a box and its log why the file was not read, and leaves the thing where
+// it found it.
 #include "ProgramProcess.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using programtest::CommandOutput;
 using programtest::ProgramProcess;
 using programtest::Slurp;
 using programtest::WaitUntil;
@@ -91,6 +93,20 @@ TEST(ProgramSettingsFile, OddSettingsFilesStartWithDefaultsAndAreLeftAlone) {
     // Without devices: no audio-settings box over the window, which a stop request would have to close.
     program.Start({"--no-io"});
     size_t resident = 0;
+    if (form.leftAlone) {
+      // The user is told before the window shows, and starts once the box is closed.
+      std::vector<std::string> boxes;
+      WaitUntil(
+          [&] {
+            resident = program.ResidentBytes();
+            boxes = WindowsTitled("Settings not read");
+            return resident > kMemoryLimitBytes || !boxes.empty();
+          },
+          30s);
+      EXPECT_FALSE(boxes.empty()) << "no box tells why the settings were not read";
+      if (!boxes.empty())
+        CommandOutput("xdotool windowfocus --sync " + boxes.front() + " key --clearmodifiers Return 2>&1");
+    }
     const bool shown = WaitUntil(
         [&] {
           resident = program.ResidentBytes();
