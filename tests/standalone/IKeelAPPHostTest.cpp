@@ -202,16 +202,19 @@ TEST_F(IKeelAPPHostTest, SettingsThatCannotBeSavedAreLoggedToldOnceAndKeptForThe
 }
 
 // A settings.ini edited by hand (or by a stray tool) with values no device takes: the audio starts with
-// the usable defaults instead, and the file is stored back with them, not with the odd values wrapped.
+// usable ones instead (a rate the device lists, the first-start values), and the file is stored back with
+// them, not with the odd values wrapped.
 TEST_F(IKeelAPPHostTest, OddValuesInSettingsStartAudioWithUsableOnesAndAreStoredBackSo) {
   struct Case {
-    const char* lines; // under [audio], after a usable driver, device, rate and buffer size
+    const char* lines; // under [audio], after the device: every key left out reads as its usable default
     const char* stored;
   };
   const Case cases[] = {{"sr=0\n", "sr=44100\n"},
                         {"sr=-48000\n", "sr=44100\n"},
                         {"sr=fast\n", "sr=44100\n"},
                         {"sr=99999999999\n", "sr=44100\n"},
+                        {"sr=12345\n", "sr=44100\n"}, // the device's nearest rate
+                        {"sr=96000\n", "sr=48000\n"},
                         {"buffer=0\n", "buffer=512\n"},
                         {"buffer=-256\n", "buffer=512\n"},
                         {"buffer=4000000000\n", "buffer=512\n"},
@@ -222,10 +225,7 @@ TEST_F(IKeelAPPHostTest, OddValuesInSettingsStartAudioWithUsableOnesAndAreStored
                         {"[midi]\ninchan=99\noutchan=-3\n", "inchan=0\noutchan=0\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    // The file's own lines come first: of a key given twice, the first counts.
-    std::ofstream(options.settingsPath, std::ios::trunc)
-        << "[audio]\n"
-        << c.lines << "[audio]\ndriver=0\noutdev=Speakers\nsr=48000\nbuffer=256\n";
+    std::ofstream(options.settingsPath, std::ios::trunc) << "[audio]\noutdev=Speakers\n" << c.lines;
     std::vector<int> drivers;
     options.createAudioApi = [&](int driver) -> std::unique_ptr<vlm::IAudioApi> {
       drivers.push_back(driver);
