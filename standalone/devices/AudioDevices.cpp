@@ -5,10 +5,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
 namespace vlm {
+namespace {
+
+unsigned NearestRate(const std::vector<unsigned>& rates, int wanted) {
+  const auto distance = [wanted](unsigned rate) { return std::abs(static_cast<long long>(rate) - wanted); };
+  return *std::min_element(rates.begin(), rates.end(),
+                           [&](unsigned a, unsigned b) { return distance(a) < distance(b); });
+}
+
+} // namespace
 
 AudioDevices::AudioDevices(AudioMidiSettings& settings, IAudioStreamClient& client, AudioDeviceHooks hooks)
     : mSettings(settings), mClient(client), mHooks(std::move(hooks)) {}
@@ -97,12 +107,13 @@ bool AudioDevices::StartStream(bool tellUser) {
       write = true;
     }
   }
-  // A JACK server runs at one rate of its own: the stream takes it, and the settings keep it.
-  if (jack && outputId) {
+  // A device runs at the rates it lists (a JACK server at its one rate): at another the stream would not
+  // open, or would play at the wrong pitch. The nearest listed rate is taken, and the settings keep it.
+  if (outputId) {
     const std::vector<unsigned> rates = mApi ? mApi->SampleRates(*outputId) : std::vector<unsigned>{};
     if (!rates.empty() &&
         std::find(rates.begin(), rates.end(), unsigned(mSettings.sampleRate)) == rates.end()) {
-      mSettings.sampleRate = int(rates.front());
+      mSettings.sampleRate = int(NearestRate(rates, mSettings.sampleRate));
       write = true;
     }
   }

@@ -4,6 +4,7 @@
 #include "common/Logger.h"
 #include "library/MidiPortIo.h"
 #include "standalone/devices/SettingsFile.h"
+#include "standalone/devices/SettingsValues.h"
 
 #include <stdexcept>
 
@@ -75,6 +76,9 @@ bool IKeelAPPHost::InitHost() {
     ReportSettingsNotRead(refusal);
   if (!writeError.empty())
     ReportSettingsNotSaved(writeError);
+  // Values no device takes are replaced in memory; the file gets them too when it can be written at all.
+  if (ReplaceUnusableSettings(mSettings) && writeError.empty())
+    WriteSettingsFile();
   mAudio.SetNoIO(NoIO());
   mAudio.CreateAudioApi();
   mAudio.ListAudioDevices();

@@ -4,6 +4,7 @@
 #include "standalone/devices/AudioBackend.h"
 #include "standalone/devices/MidiBackend.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -111,6 +112,7 @@ public:
   unsigned lastRate = 0;
   unsigned lastBufferFrames = 0;
   unsigned serverBufferFrames = 0; // not 0: the stream runs at this size whatever is asked (as JACK does)
+  bool onlyListedRates = false;    // a rate the device does not list fails to open (as PulseAudio does)
   AudioStreamCallback callback = nullptr;
   void* user = nullptr;
   int aborts = 0;
@@ -135,6 +137,9 @@ public:
   bool OpenStream(const AudioStreamParams& out, const AudioStreamParams* in, unsigned rate, unsigned& frames,
                   AudioStreamCallback cb, void* u) override {
     if (failOpen)
+      return false;
+    const std::vector<unsigned> listed = SampleRates(out.deviceId);
+    if (onlyListedRates && std::find(listed.begin(), listed.end(), rate) == listed.end())
       return false;
     lastBufferFrames = frames;
     if (serverBufferFrames)

@@ -225,4 +225,56 @@ TEST_F(IKeelAPPHostTest, SettingsThatCannotBeSavedAreLoggedToldOnceAndKeptForThe
     GTEST_SKIP() << "only " << made << " of the two unwritable folders could be made (a mount needs root)";
 }
 
+// A settings.ini edited by hand (or by a stray tool) with values no device takes: the audio starts with
+// usable ones instead (a rate the device lists, the first-start values), and the file is stored back with
+// them, not with the odd values wrapped.
+TEST_F(IKeelAPPHostTest, OddValuesInSettingsStartAudioWithUsableOnesAndAreStoredBackSo) {
+  struct Case {
+    const char* lines; // under [audio], after the device: every key left out reads as its usable default
+    const char* stored;
+  };
+  const Case cases[] = {{"sr=0\n", "sr=44100\n"},
+                        {"sr=-48000\n", "sr=44100\n"},
+                        {"sr=fast\n", "sr=44100\n"},
+                        {"sr=99999999999\n", "sr=44100\n"},
+                        {"sr=12345\n", "sr=44100\n"}, // the device's nearest rate
+                        {"sr=96000\n", "sr=48000\n"},
+                        {"buffer=0\n", "buffer=512\n"},
+                        {"buffer=-256\n", "buffer=512\n"},
+                        {"buffer=4000000000\n", "buffer=512\n"},
+                        {"driver=7\n", "driver=0\n"},
+                        {"driver=-1\n", "driver=0\n"},
+                        {"in1=0\nin2=-1\n", "in1=1\nin2=2\n"},
+                        {"out1=-5\nout2=0\n", "out1=1\nout2=2\n"},
+                        {"[midi]\ninchan=99\noutchan=-3\n", "inchan=0\noutchan=0\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::ofstream(options.settingsPath, std::ios::trunc) << "[audio]\noutdev=Speakers\n" << c.lines;
+    std::vector<int> drivers;
+    options.createAudioApi = [&](int driver) -> std::unique_ptr<vlm::IAudioApi> {
+      drivers.push_back(driver);
+      if (driver < vlm::kDriverAlsa || driver > vlm::kDriverPulse)
+        return nullptr; // as the real one: no such driver
+      auto api = std::make_unique<FakeAudioApi>();
+      api->devices = {{"Speakers", 0, 2, false, true}};
+      api->onlyListedRates = true;
+      audio = api.get();
+      return api;
+    };
+    audio = nullptr;
+    vlm::IKeelAPPHost host(options);
+    host.InitHost();
+    EXPECT_TRUE(host.StartAudioFromSettings());
+    EXPECT_EQ(drivers, std::vector<int>{vlm::kDriverAlsa});
+    const std::string stored = settingstest::ReadText(options.settingsPath);
+    EXPECT_NE(stored.find(c.stored), std::string::npos) << stored;
+    if (!audio || !audio->open)
+      continue;
+    EXPECT_TRUE(audio->lastRate == 44100 || audio->lastRate == 48000) << audio->lastRate;
+    EXPECT_GE(audio->lastBufferFrames, 1u);
+    EXPECT_LE(audio->lastBufferFrames, 8192u);
+    EXPECT_EQ(processor->GetSampleRate(), double(audio->lastRate));
+  }
+}
+
 } // namespace
