@@ -83,7 +83,9 @@ bool ValidKey(std::string_view k) {
 
 IniDocument IniDocument::Parse(std::string_view text) {
   IniDocument doc;
-  std::size_t pos = 0;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  doc.mByteOrderMark = text.starts_with(kByteOrderMark);
+  std::size_t pos = doc.mByteOrderMark ? kByteOrderMark.size() : 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos)
@@ -95,7 +97,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
 }
 
 std::string IniDocument::Serialize() const {
-  std::string out;
+  std::string out = mByteOrderMark ? "\xEF\xBB\xBF" : "";
   for (const std::string& line : mLines) {
     out += line;
     out += '\n';

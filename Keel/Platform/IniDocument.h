@@ -2,6 +2,7 @@
 // Lookups follow the classic profile rules: names compare without case and without surrounding blanks,
 // the first matching section and key win, and a value loses its surrounding blanks and one pair of
 // matching quotes. Values that need them are written quoted, so any byte string survives a round trip.
+// A UTF-8 byte order mark (as some editors save) is no part of the first line and is written back.
 #pragma once
 
 #include <optional>
@@ -37,6 +38,8 @@ private:
   };
   std::optional<Range> FindSection(std::string_view section) const;
   std::string LineEnd() const;
+
+  bool mByteOrderMark = false;
 
   std::vector<std::string> mLines; // without '\n'; a CR of a CRLF file stays in the line
 };

@@ -99,3 +99,11 @@ TEST(IniDocument, NewLinesInACrlfFileUseCrlf) {
   doc.Set("T", "m", "x");
   EXPECT_EQ(doc.Serialize(), "[S]\r\nk=v\r\nn=w\r\n[T]\r\nm=x\r\n");
 }
+
+TEST(IniDocument, AByteOrderMarkHidesNoSectionAndIsKept) {
+  IniDocument doc = IniDocument::Parse("\xEF\xBB\xBF[audio]\r\ndriver=1\r\n");
+  EXPECT_EQ(doc.Get("audio", "driver"), "1");
+  doc.Set("audio", "sr", "48000");
+  EXPECT_EQ(doc.SectionNames(), std::vector<std::string>{"audio"});
+  EXPECT_EQ(doc.Serialize(), "\xEF\xBB\xBF[audio]\r\ndriver=1\r\nsr=48000\r\n");
+}
