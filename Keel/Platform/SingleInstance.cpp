@@ -50,8 +50,12 @@ std::vector<std::string> SingleInstance::LockBasePaths(const std::string& name) 
   const std::string runtime = GetEnvironmentText("XDG_RUNTIME_DIR");
   if (!runtime.empty())
     places.push_back(runtime + "/" + name);
-  // The temporary folder may be shared with other users: the user's id keeps the names apart.
-  places.push_back(GetTempFolderPath() + "/" + name + "-" + std::to_string(getuid()));
+  // Else the user's own folder under /tmp (or the temporary folder named for this run), never /tmp itself,
+  // where another user could hold a lock file of this user's name; the id keeps names in a shared folder
+  // apart.
+  const std::string own = GetUserTempFolderPath();
+  if (!own.empty())
+    places.push_back(own + "/" + name + "-" + std::to_string(getuid()));
   return places;
 }
 
@@ -70,7 +74,7 @@ bool SingleInstance::Acquire(const std::string& name) {
   // The first place where a lock file can be made holds the lock; only when none can be made does
   // this process behave as the only instance.
   for (const std::string& base : LockBasePaths(name)) {
-    const int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
       continue;
     mSocketPath = base + ".sock";

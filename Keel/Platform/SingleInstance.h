@@ -23,7 +23,7 @@ public:
   void ListenForPresent(std::function<void()> onPresent);
 
   // Where the lock file and the socket may go, without their extensions, in the order tried:
-  // $XDG_RUNTIME_DIR/name, then the temporary folder's name-<uid>.
+  // $XDG_RUNTIME_DIR/name, then name-<uid> in the user's own temporary folder (GetUserTempFolderPath).
   static std::vector<std::string> LockBasePaths(const std::string& name);
 
 private:

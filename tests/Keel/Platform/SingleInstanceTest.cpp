@@ -1,12 +1,16 @@
 // The single-instance rule: where its lock lives, and a knock that never kills the knocking process.
 #include "Keel/Platform/SingleInstance.h"
 
+#include "PrivateTmp.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -42,6 +46,41 @@ TEST(SingleInstance, ASecondAcquireFailsWhereverTheLockCouldBeMade) {
     EXPECT_TRUE(first.Acquire("VlmTest")) << c.what;
     EXPECT_FALSE(second.Acquire("VlmTest")) << c.what;
   }
+}
+
+// With no runtime folder and no temporary folder named, /tmp is shared by every user of the machine: a lock
+// file another user left there (and holds) at this user's old name must not keep this user's program from
+// starting, nor may a link planted there lead the lock's creation elsewhere.
+TEST(SingleInstance, AnotherUsersFilesInTheSharedTemporaryFolderDoNotStopAStart) {
+  testutil::PrivateTmp tmp;
+  if (!tmp.Ready())
+    GTEST_SKIP() << "no private /tmp here (needs root and mount namespaces)";
+  constexpr uid_t kUser = 65534, kOtherUser = 4242;
+  const std::filesystem::path oldLock = tmp.Tmp() / ("velmora-" + std::to_string(kUser) + ".lock");
+  const int held = ::open(oldLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::fchown(held, kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::fchmod(held, 0666), 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const std::filesystem::path oldSocket = tmp.Tmp() / ("velmora-" + std::to_string(kUser) + ".sock");
+  ASSERT_EQ(::symlink("/tmp/elsewhere", oldSocket.c_str()), 0);
+  ASSERT_EQ(::lchown(oldSocket.c_str(), kOtherUser, kOtherUser), 0);
+
+  const testutil::PrivateTmp::Outcome o = tmp.Run([] {
+    for (const char* name : {"XDG_RUNTIME_DIR", "TEMP", "TMP", "TMPDIR"})
+      ::unsetenv(name);
+    if (::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+      return std::string("no user switch");
+    keel::SingleInstance first, second;
+    const bool firstStarts = first.Acquire("velmora");
+    const bool secondStarts = second.Acquire("velmora");
+    return std::string(firstStarts ? "first starts" : "first refused") + ", " +
+           (secondStarts ? "second starts" : "second refused");
+  });
+  ::close(held);
+  EXPECT_EQ(o.text, "first starts, second refused");
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::exists(tmp.Tmp() / "elsewhere", ec));
 }
 
 // A running instance that takes the knock and closes at once: the knocking process must still end
