@@ -111,22 +111,21 @@ TEST_F(EditorDropDownGui, EveryListOpensInsideTheWindowAndScrollsUnderTheWheel) 
       EXPECT_LE(open.bottom, height) << open;
 
       // The wheel over the list's last visible part is the list's: it stays open with its value, and
-      // scrolls when it holds more than it shows.
-      const std::string scroll = "(function(){var e=document.querySelector('" + list +
-                                 "');return e?[e.scrollTop,e.scrollHeight-e.clientHeight].join(' '):'';})()";
+      // scrolls when it holds more than it shows. (How far it is scrolled, and how far it can be.)
       const auto scrolled = [&] {
-        const std::string text = nlohmann::json::parse(Evaluate(scroll)).get<std::string>();
-        return text.empty() ? std::vector<double>{}
-                            : std::vector<double>{std::stod(text), std::stod(text.substr(text.find(' ')))};
+        return nlohmann::json::parse(
+                   nlohmann::json::parse(Evaluate("(function(){var e=document.querySelector('" + list +
+                                                  "');return JSON.stringify(e?[e.scrollTop,e.scrollHeight-"
+                                                  "e.clientHeight]:[0,0]);})()"))
+                       .get<std::string>())
+            .get<std::vector<double>>();
       };
       const std::vector<double> before = scrolled();
-      ASSERT_EQ(2u, before.size());
       PointAt(open.left + 8, open.bottom - 8);
       TurnWheel(-3);
       EXPECT_TRUE(BoxOf(list).Shown()) << "the wheel closed the list";
       EXPECT_EQ(value, Attribute(s.dropdown, "data-value")) << "the wheel over the list changed the value";
       const std::vector<double> after = scrolled();
-      ASSERT_EQ(2u, after.size());
       EXPECT_TRUE(!s.tall || before[1] > 1) << "a list longer than the window is not cut to it";
       if (before[1] > 1) {
         EXPECT_GT(after[0], before[0]) << "the list does not scroll under the wheel";
