@@ -172,7 +172,7 @@ TEST_F(EditorPageActionsGui, EverySelectOpensOnEveryClickAndStepsDownItsListOnWh
     Click(button);
     expectOpen(true, "a wheel turn over the select");
     const Box open = BoxOf(list);
-    // (Near its left edge: a list may reach past the window's right edge, where the wheel is the desktop's.)
+    // Over the list itself, near its left edge.
     PointAt(open.left + 8, open.CentreY());
     TurnWheel(-3);
     EXPECT_NEAR(start + step, div->GetNormalized(), 1e-3) << "wheel over the open list";
