@@ -45,21 +45,41 @@ TEST(MidiPortIoOnJack, CarriesSysExBothWaysAndDropsClockAndActiveSensing) {
     GTEST_SKIP() << "no JACK server answers";
   ASSERT_TRUE(io.OpenIn("VlmFeed:feed"));
   ASSERT_TRUE(io.OpenOut("VlmSink:sink"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50)); // connections settle within a period
+  // A connection carries events from one of the server's next cycles on, which on a busy machine may come
+  // late: a probe sent each way until one arrives shows that both do, and what else arrived is drained.
+  const Bytes probe{0xF0, 0x7D, 0x00, 0xF7};
+  const auto carries = [](const auto& send, const auto& fetch) {
+    Bytes bytes;
+    bool arrived = false;
+    for (int tick = 0; tick < 250 && !arrived; ++tick) {
+      send();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      while (fetch(bytes) && !bytes.empty())
+        arrived = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    while (fetch(bytes) && !bytes.empty()) {
+    }
+    return arrived;
+  };
+  const auto pollIn = [&io](Bytes& b) { return io.PollIn(b); };
+  const auto pollSink = [&sink](Bytes& b) {
+    sink->getMessage(&b);
+    return true;
+  };
+  ASSERT_TRUE(carries([&] { feeder->sendMessage(&probe); }, pollIn)) << "nothing came in within 5 s";
+  ASSERT_TRUE(carries([&] { io.Send(probe.data(), probe.size()); }, pollSink))
+      << "nothing went out within 5 s";
 
   const Bytes clock{0xF8}, sensing{0xFE};
   const Bytes sysex{0xF0, 0x41, 0x35, 0x00, 0x23, 0x20, 0x01, 0x0B, 0x40, 0xF7};
   feeder->sendMessage(&clock);
   feeder->sendMessage(&sensing);
   feeder->sendMessage(&sysex);
-  EXPECT_EQ(WaitForMessage([&io](Bytes& b) { return io.PollIn(b); }), sysex);
+  EXPECT_EQ(WaitForMessage(pollIn), sysex);
 
   ASSERT_TRUE(io.Send(sysex.data(), sysex.size()));
-  EXPECT_EQ(WaitForMessage([&sink](Bytes& b) {
-              sink->getMessage(&b);
-              return true;
-            }),
-            sysex);
+  EXPECT_EQ(WaitForMessage(pollSink), sysex);
   io.CloseIn();
   io.CloseOut();
   EXPECT_EQ(GetDirectMidiInPortName(), "");
