@@ -118,15 +118,19 @@ TEST_F(ProgramSignalGuiTest, ASignalDuringAStartUpBoxClosesItAndEndsTheProgram) 
   // A dialog opened from the running main window: Preferences on Ctrl+comma.
   ProgramProcess program(mRoot);
   program.Start({"--no-io"});
-  std::vector<std::string> mains;
-  ASSERT_TRUE(WaitUntil([&] { return !(mains = WindowsTitled("Velmora")).empty(); }, 60s))
+  ASSERT_TRUE(WaitUntil([&] { return !WindowsTitled("Velmora").empty(); }, 60s))
       << "the next start shows its window";
+  // Each try asks for the window anew and gives it the focus before the keys.
   ASSERT_TRUE(WaitUntil(
       [&] {
-        CommandOutput("xdotool windowfocus --sync " + mains.front() + " key ctrl+comma 2>&1");
+        for (const std::string& id : WindowsTitled("Velmora"))
+          CommandOutput("xdotool windowfocus --sync " + id + " key ctrl+comma 2>&1");
         return WaitUntil([] { return !WindowsTitled("Preferences").empty(); }, 2s);
       },
-      30s));
+      30s))
+      << "no Preferences; the focus is on " << CommandOutput("xdotool getwindowfocus getwindowname 2>&1")
+      << "the log:\n"
+      << Slurp(program.LogPath());
   StopWith(program, SIGINT);
 }
 
