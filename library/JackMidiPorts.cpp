@@ -2,6 +2,8 @@
 
 #include <jack/jack.h>
 
+#include <stdexcept>
+
 namespace vlm {
 namespace {
 
@@ -23,6 +25,16 @@ std::vector<std::string> JackMidiSources(jack_client_t* client) {
 
 std::vector<std::string> JackMidiDestinations(jack_client_t* client) {
   return MidiPorts(client, JackPortIsInput);
+}
+
+JackListingClient::JackListingClient(const std::string& clientName)
+    : mClient(jack_client_open(clientName.c_str(), JackNoStartServer, nullptr)) {
+  if (!mClient)
+    throw std::runtime_error("JackListingClient: the JACK server is not running");
+}
+
+JackListingClient::~JackListingClient() {
+  jack_client_close(mClient);
 }
 
 } // namespace vlm

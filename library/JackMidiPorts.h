@@ -14,4 +14,18 @@ namespace vlm {
 std::vector<std::string> JackMidiSources(jack_client_t* client);
 std::vector<std::string> JackMidiDestinations(jack_client_t* client);
 
+// A client of the running server (none is started) that only lists. Threads: one at a time.
+class JackListingClient {
+public:
+  explicit JackListingClient(const std::string& clientName); // throws std::runtime_error without a server
+  ~JackListingClient();
+  JackListingClient(const JackListingClient&) = delete;
+  JackListingClient& operator=(const JackListingClient&) = delete;
+
+  std::vector<std::string> Destinations() const { return JackMidiDestinations(mClient); }
+
+private:
+  jack_client_t* mClient;
+};
+
 } // namespace vlm

@@ -24,8 +24,6 @@ JackMidiReader::JackMidiReader(const std::string& clientName, EventHandler handl
 
 JackMidiReader::~JackMidiReader() {
   ClosePort();
-  if (mActive)
-    jack_deactivate(mClient);
   jack_client_close(mClient);
 }
 
@@ -48,25 +46,29 @@ void JackMidiReader::OpenPort(unsigned index, const std::string& portName) {
   const std::string source = PortName(index);
   if (IsPortOpen())
     throw std::runtime_error("JackMidiReader: a port is open already");
-  // Active only from the first open: every active client runs in each of the server's cycles, and an idle
-  // processor (a plug-in instance with no MKS-80 port, a render) has no business there.
-  if (!mActive) {
-    if (jack_activate(mClient) != 0)
-      throw std::runtime_error("JackMidiReader: the JACK client could not be activated");
-    mActive = true;
-  }
+  // The port comes while the client is out of the server's cycles and the client joins them only while
+  // it is open: libjack walks an active client's ports on another thread (see JackMidiWriter.h), and an
+  // idle processor (a plug-in instance with no MKS-80 port, a render) has no business in the cycles.
   jack_port_t* port =
       jack_port_register(mClient, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   if (!port)
     throw std::runtime_error("JackMidiReader: could not register the port '" + portName + "'");
+  mPort.store(port, std::memory_order_release);
+  if (jack_activate(mClient) != 0) {
+    ClosePort();
+    throw std::runtime_error("JackMidiReader: the JACK client could not join the server's cycles");
+  }
+  mActive = true;
   if (jack_connect(mClient, source.c_str(), jack_port_name(port)) != 0) {
-    jack_port_unregister(mClient, port);
+    ClosePort();
     throw std::runtime_error("JackMidiReader: could not connect '" + source + "'");
   }
-  mPort.store(port, std::memory_order_release);
 }
 
 void JackMidiReader::ClosePort() {
+  if (mActive)
+    jack_deactivate(mClient); // the process callback has run for the last time when this returns
+  mActive = false;
   if (jack_port_t* port = mPort.exchange(nullptr, std::memory_order_acq_rel))
     jack_port_unregister(mClient, port);
 }

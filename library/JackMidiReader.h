@@ -41,7 +41,7 @@ private:
   static int Process(uint32_t frames, void* self);
 
   jack_client_t* mClient = nullptr;
-  bool mActive = false; // from the first OpenPort on
+  bool mActive = false; // in the server's cycles: while the port is open
   std::atomic<jack_port_t*> mPort{nullptr};
   EventHandler mHandler;
   void* mUser;

@@ -1,6 +1,6 @@
 // The dedicated port pair's clients on RtMidi, with the one MIDI API of the process; on a JACK server the
-// pair lists and reads through one JACK client of its own (see JackMidiReader) and the output's RtMidi
-// client lives only while its port is open.
+// pair lists and reads through one JACK client of its own (see JackMidiReader) and writes through another
+// (see JackMidiWriter) that lives only while its port is open.
 #include "library/MidiPortIo.h"
 
 #include <jack/ringbuffer.h>
@@ -14,6 +14,7 @@
 #include "Keel/Platform/MidiApiChoice.h"
 #include "library/AssembledMessageQueue.h"
 #include "library/JackMidiReader.h"
+#include "library/JackMidiWriter.h"
 
 namespace vlm {
 namespace {
@@ -146,11 +147,10 @@ private:
   RtMidiOut mMidi;
 };
 
-// On a JACK server RtMidi's output client joins the server's cycles as soon as it exists, and every
-// active client runs in each cycle: with many processors (a host's instances, a render) idle clients
-// alone drag the server into xruns. So ports are listed through the pair's client, which joins the
-// cycles only while the input is open, and the RtMidi output exists only while a port is open. Both
-// number the server's ports in its own order.
+// Every active client on a JACK server runs in each of the server's cycles: with many processors (a
+// host's instances, a render) idle clients alone drag the server into xruns. So ports are listed through
+// the pair's client, which joins the cycles only while the input is open, and the output's client exists
+// only while its port is open.
 class JackPortOut final : public IMidiPortOutClient {
 public:
   explicit JackPortOut(std::shared_ptr<JackPairClient> client) : mClient(std::move(client)) {}
@@ -162,26 +162,20 @@ public:
     return names[index];
   }
   void OpenPort(unsigned index, const std::string& portName) override {
-    if (!mMidi)
-      mMidi.emplace(RtMidi::UNIX_JACK, kClientName);
-    try {
-      mMidi->openPort(index, portName);
-    } catch (...) {
-      if (!mMidi->isPortOpen())
-        mMidi.reset();
-      throw;
-    }
+    const std::string destination = PortName(index);
+    mWriter.reset();
+    mWriter.emplace(kClientName, portName, destination);
   }
-  void ClosePort() override { mMidi.reset(); }
-  bool IsPortOpen() override { return mMidi && mMidi->isPortOpen(); }
+  void ClosePort() override { mWriter.reset(); }
+  bool IsPortOpen() override { return mWriter.has_value(); }
   void SendMessage(const std::uint8_t* bytes, std::size_t size) override {
-    if (mMidi)
-      mMidi->sendMessage(bytes, size);
+    if (mWriter && !mWriter->Send(bytes, size))
+      throw std::runtime_error("JackPortOut: the output queue is full");
   }
 
 private:
   std::shared_ptr<JackPairClient> mClient;
-  std::optional<RtMidiOut> mMidi;
+  std::optional<JackMidiWriter> mWriter;
 };
 
 // A pair asks for its input, then its output: on JACK both share the client made with the input.

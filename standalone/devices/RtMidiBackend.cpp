@@ -1,12 +1,17 @@
-// RtMidi behind the program's MIDI client interface; on a JACK server the inputs are read through JACK
-// itself (see JackMidiReader).
+// RtMidi behind the program's MIDI client interface; on a JACK server the ports are read and written
+// through JACK itself (see JackMidiReader and JackMidiWriter).
 #include "standalone/devices/MidiBackend.h"
 
 #include "Keel/Platform/MidiApiChoice.h"
+#include "library/JackMidiPorts.h"
 #include "library/JackMidiReader.h"
+#include "library/JackMidiWriter.h"
 #include "standalone/devices/AssembledMidiInput.h"
 
 #include <rtmidi/RtMidi.h>
+
+#include <optional>
+#include <stdexcept>
 
 namespace vlm {
 namespace {
@@ -85,6 +90,37 @@ private:
   RtMidiOut mOut;
 };
 
+// Lists through a client that never joins the server's cycles; the port's own client lives only while
+// the port is open.
+class JackMidiOutClient final : public IMidiOutClient {
+public:
+  explicit JackMidiOutClient(const std::string& clientName) : mClientName(clientName), mLister(clientName) {}
+
+  unsigned PortCount() override { return unsigned(mLister.Destinations().size()); }
+  std::string PortName(unsigned index) override {
+    const std::vector<std::string> names = mLister.Destinations();
+    if (index >= names.size())
+      throw std::out_of_range("JackMidiOutClient: no MIDI destination " + std::to_string(index));
+    return names[index];
+  }
+  void OpenPort(unsigned index, const std::string& portName) override {
+    const std::string destination = PortName(index);
+    mWriter.reset();
+    mWriter.emplace(mClientName, portName, destination);
+  }
+  void ClosePort() override { mWriter.reset(); }
+  bool IsPortOpen() override { return mWriter.has_value(); }
+  void Send(const uint8_t* bytes, size_t size) override {
+    if (mWriter && !mWriter->Send(bytes, size))
+      throw std::runtime_error("JackMidiOutClient: the output queue is full");
+  }
+
+private:
+  std::string mClientName;
+  JackListingClient mLister;
+  std::optional<JackMidiWriter> mWriter;
+};
+
 class RtMidiBackend final : public IMidiBackend {
 public:
   std::unique_ptr<IMidiInClient> CreateInput(const std::string& clientName, unsigned queueLimit) override {
@@ -93,6 +129,8 @@ public:
     return std::make_unique<RtMidiInClient>(clientName, queueLimit);
   }
   std::unique_ptr<IMidiOutClient> CreateOutput(const std::string& clientName) override {
+    if (UsesJack())
+      return std::make_unique<JackMidiOutClient>(clientName);
     return std::make_unique<RtMidiOutClient>(clientName);
   }
   bool UsesJack() const override { return keel::ChosenRtMidiApi() == RtMidi::UNIX_JACK; }

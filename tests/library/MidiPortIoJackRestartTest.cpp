@@ -1,57 +1,21 @@
 // The MKS-80 port pair on a private server of this test, where no other test's clients come and go:
 // across a server restart the clients of the dead server are let go, the chosen ports open again on the
-// new one, and nothing crashes at the end; and a pair whose ports are never used keeps off the server.
-// Each pair runs in a child process, so that a crash or a hang there fails its test and nothing else.
+// new one, and nothing crashes at the end; ports come and go only while their clients are out of the
+// server's cycles; and a pair whose ports are never used keeps off the server.
 #include "library/MidiPortIo.h"
+
+#include "JackPrivateServer.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
-using namespace std::chrono_literals;
-
-pid_t Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return -1;
-  return pid;
-}
-
-pid_t StartServer(const std::string& name) {
-  return Spawn({"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"});
-}
-
-bool WaitForServer(const std::string& name) {
-  for (int i = 0; i < 100; ++i) {
-    const pid_t lsp = Spawn({"sh", "-c", "jack_lsp -s '" + name + "' >/dev/null 2>&1"});
-    int status = 0;
-    if (lsp > 0 && waitpid(lsp, &status, 0) == lsp && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
-
-void StopServer(pid_t server) {
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
-}
+using jacktest::StartServer;
+using jacktest::StopServer;
+using jacktest::WaitForServer;
 
 // A stand-in for the MKS-80's interface: one port each way under a fixed client name.
 jack_client_t* OpenMksClient() {
@@ -130,34 +94,35 @@ int RunUnusedPair(const std::string& serverName, int reportFd) {
   return code;
 }
 
-// Runs the step in a child process with its own server of that name; the exit code names the failing step.
-void ExpectChildPasses(const std::string& serverName, int (*run)(const std::string&, int)) {
-  int report[2];
-  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0); // the servers must not hold it open
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(report[0]);
-    setenv("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
-    setenv("VELMORA_MIDI_API", "jack", 1);
-    const int code = run(serverName, report[1]);
-    std::fflush(nullptr);
-    _exit(code);
+// libjack walks an active client's list of ports on the client's notification thread each time the
+// server's latencies change (anyone connecting or disconnecting anything), unguarded: a port that comes
+// or goes while its client is in the cycles can be freed under the walk, and the process dies. The
+// server's log shows the order in which each client asked for its ports and for the cycles.
+int RunPortsOpenedAndClosed(const std::string& serverName, int reportFd) {
+  const pid_t server = StartServer(serverName, true);
+  (void)!write(reportFd, &server, sizeof server);
+  if (server < 0 || !WaitForServer(serverName))
+    return 2;
+  jack_client_t* mks = OpenMksClient();
+  if (!mks)
+    return 3;
+  int code = 0;
+  {
+    vlm::MidiPortIo io;
+    if (!io.OpenIn("vlmmks:from-mks") || !io.OpenOut("vlmmks:to-mks"))
+      code = 4;
+    io.CloseOut();
+    io.CloseIn();
+    if (code == 0 && (!io.OpenOut("vlmmks:to-mks") || !io.OpenIn("vlmmks:from-mks")))
+      code = 5;
   }
-  close(report[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  // A server the child left behind (it crashed or failed midway) is stopped here.
-  pid_t server = -1;
-  for (pid_t p; read(report[0], &p, sizeof p) == sizeof p;)
-    server = p;
-  close(report[0]);
-  if (server > 0 && kill(server, 0) == 0)
-    StopServer(server);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal "
-                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
+  jack_deactivate(mks);
+  jack_client_close(mks);
+  StopServer(server);
+  return code;
 }
+
+using jacktest::ExpectChildPasses;
 
 TEST(MidiPortIoJackRestart, ClientsOfADeadServerAreLetGoAndThePortsOpenAgain) {
   ExpectChildPasses("vlm-mp-restart-" + std::to_string(getpid()), &RunAcrossRestart);
@@ -165,6 +130,16 @@ TEST(MidiPortIoJackRestart, ClientsOfADeadServerAreLetGoAndThePortsOpenAgain) {
 
 TEST(MidiPortIoJackRestart, APairWhosePortsAreNeverUsedMakesNoClient) {
   ExpectChildPasses("vlm-mp-unused-" + std::to_string(getpid()), &RunUnusedPair);
+}
+
+TEST(MidiPortIoJackRestart, PortsComeAndGoOnlyWhileTheirClientIsOutOfTheServersCycles) {
+  const std::string serverName = "vlm-mp-order-" + std::to_string(getpid());
+  ExpectChildPasses(serverName, &RunPortsOpenedAndClosed);
+  const std::string log = jacktest::ReadServerLog(serverName);
+  ASSERT_NE(log.find("JackEngine::ClientActivate ref"), std::string::npos)
+      << "the server logged no activation";
+  EXPECT_EQ(jacktest::PortChangesWhileActive(log, vlm::kMidiClientName), std::vector<std::string>{});
+  std::filesystem::remove(jacktest::ServerLogPath(serverName));
 }
 
 } // namespace

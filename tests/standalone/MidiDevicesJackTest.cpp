@@ -1,9 +1,11 @@
 // The MIDI device lists on a real JACK server while the program's own ports are open: another
 // program's ports are offered, the program's own never (choosing one would loop MIDI thru back in),
-// and the program's clients carry its name.
+// and the program's clients carry its name. Ports come and go only while their clients are out of the
+// server's cycles.
 #include "standalone/devices/MidiDevices.h"
 
 #include "JackMidiPeer.h"
+#include "JackPrivateServer.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,52 @@ TEST(MidiDevicesJack, OwnPortsNeverAppearInTheListsAndClientsAreNamedAfterThePro
             << "own port listed: " << name;
     midi.Shutdown();
   }
+}
+
+// libjack walks an active client's list of ports on the client's notification thread each time the
+// server's latencies change (anyone connecting or disconnecting anything), unguarded: a port that comes
+// or goes while its client is in the cycles can be freed under the walk, and the program dies. The
+// server's log shows the order in which each client asked for its ports and for the cycles.
+int RunDevicesChosenAndDropped(const std::string& serverName, int reportFd) {
+  const pid_t server = jacktest::StartServer(serverName, true);
+  (void)!write(reportFd, &server, sizeof server);
+  if (server < 0 || !jacktest::WaitForServer(serverName))
+    return 2;
+  int code = 0;
+  {
+    jacktest::MidiPeer other("vlmports", "keys", "synth");
+    if (!other.Active())
+      return 3;
+    std::unique_ptr<vlm::IMidiBackend> backend = vlm::CreateRtMidiBackend();
+    vlm::AudioMidiSettings settings;
+    NullSink sink;
+    vlm::MidiDevices midi(*backend, settings, sink, nullptr);
+    if (!midi.InitMidi(false))
+      return 4;
+    midi.ProbeMidiIO();
+    for (int round = 0; round < 2 && code == 0; ++round) {
+      if (!midi.SelectMIDIDevice(vlm::MidiDevices::kIn, other.Output()) ||
+          !midi.SelectMIDIDevice(vlm::MidiDevices::kOut, other.Input()))
+        code = 5;
+      midi.SelectMIDIDevice(vlm::MidiDevices::kIn, vlm::kMidiOff);
+      midi.SelectMIDIDevice(vlm::MidiDevices::kOut, vlm::kMidiOff);
+    }
+    if (code == 0 && !midi.SelectMIDIDevice(vlm::MidiDevices::kOut, other.Input()))
+      code = 6;
+    midi.Shutdown();
+  }
+  jacktest::StopServer(server);
+  return code;
+}
+
+TEST(MidiDevicesJack, PortsComeAndGoOnlyWhileTheirClientIsOutOfTheServersCycles) {
+  const std::string serverName = "vlm-dev-order-" + std::to_string(getpid());
+  jacktest::ExpectChildPasses(serverName, &RunDevicesChosenAndDropped);
+  const std::string log = jacktest::ReadServerLog(serverName);
+  ASSERT_NE(log.find("JackEngine::ClientActivate ref"), std::string::npos)
+      << "the server logged no activation";
+  EXPECT_EQ(jacktest::PortChangesWhileActive(log, vlm::kMidiClientName), std::vector<std::string>{});
+  std::filesystem::remove(jacktest::ServerLogPath(serverName));
 }
 
 } // namespace
