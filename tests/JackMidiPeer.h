@@ -1,11 +1,13 @@
 // Another program on the test's JACK server: a client with one MIDI output and one MIDI input, so that
-// device lists have ports that are not the program's own to show beside those that are.
+// device lists have ports that are not the program's own to show beside those that are, and a test can
+// play into the program and hear what it sends. Its ports come before it joins the server's cycles.
 #pragma once
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,7 +44,7 @@ public:
     if (!mClient)
       return;
     mOutputPort = jack_port_register(mClient, outputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    jack_port_register(mClient, inputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    mInputPort = jack_port_register(mClient, inputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(mClient, &MidiPeer::Process, this);
     mActive = jack_activate(mClient) == 0;
     mOutput = std::string(jack_get_client_name(mClient)) + ":" + outputPort;
@@ -69,25 +71,41 @@ public:
     mOutgoing.insert(mOutgoing.end(), events.begin(), events.end());
   }
 
+  // The oldest event that came in at the input into bytes; false when none waits.
+  bool Receive(std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mIncoming.empty())
+      return false;
+    bytes = std::move(mIncoming.front());
+    mIncoming.pop_front();
+    return true;
+  }
+
 private:
   static int Process(jack_nframes_t frames, void* self) {
     auto* peer = static_cast<MidiPeer*>(self);
     void* buffer = jack_port_get_buffer(peer->mOutputPort, frames);
     jack_midi_clear_buffer(buffer);
+    void* input = jack_port_get_buffer(peer->mInputPort, frames);
     // The test thread holds the lock only briefly; a real-time client would use a ring.
-    std::unique_lock<std::mutex> lock(peer->mLock, std::try_to_lock);
-    if (lock.owns_lock()) {
-      for (const auto& event : peer->mOutgoing)
-        jack_midi_event_write(buffer, 0, event.data(), event.size());
-      peer->mOutgoing.clear();
+    std::lock_guard<std::mutex> lock(peer->mLock);
+    for (const auto& event : peer->mOutgoing)
+      jack_midi_event_write(buffer, 0, event.data(), event.size());
+    peer->mOutgoing.clear();
+    for (uint32_t i = 0, n = jack_midi_get_event_count(input); i < n; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, input, i) == 0)
+        peer->mIncoming.emplace_back(event.buffer, event.buffer + event.size);
     }
     return 0;
   }
 
   jack_client_t* mClient;
   jack_port_t* mOutputPort = nullptr;
+  jack_port_t* mInputPort = nullptr;
   std::mutex mLock;
   std::vector<std::vector<uint8_t>> mOutgoing;
+  std::deque<std::vector<uint8_t>> mIncoming;
   bool mActive = false;
   std::string mOutput, mInput;
 };

@@ -1,14 +1,14 @@
-// The dedicated port pair on real RtMidi over a JACK server (the test script starts one): a system-exclusive
-// message in through the input with clock and active sensing dropped, and one out through the output.
+// The dedicated port pair over a JACK server (the test script starts one): a system-exclusive message in
+// through the input with clock and active sensing dropped, and one out through the output.
 #include "library/MidiPortIo.h"
+
+#include "JackMidiPeer.h"
 
 #include <gtest/gtest.h>
 
-#include <rtmidi/RtMidi.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <thread>
 
 namespace {
@@ -28,23 +28,16 @@ template <typename Fetch> Bytes WaitForMessage(Fetch fetch) {
 
 TEST(MidiPortIoOnJack, CarriesSysExBothWaysAndDropsClockAndActiveSensing) {
   ::setenv("VELMORA_MIDI_API", "jack", 1); // before the process's first MIDI client
-  std::unique_ptr<RtMidiOut> feeder;
-  std::unique_ptr<RtMidiIn> sink;
-  try {
-    feeder = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "VlmFeed");
-    feeder->openVirtualPort("feed");
-    sink = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "VlmSink");
-    sink->ignoreTypes(false, true, true);
-    sink->openVirtualPort("sink");
-  } catch (const std::exception& e) {
-    GTEST_SKIP() << "no JACK server: " << e.what();
-  }
+  jacktest::MidiPeer mks("VlmMks", "feed", "sink");
+  if (!mks.Opened())
+    GTEST_SKIP() << "no JACK server";
+  ASSERT_TRUE(mks.Active());
   vlm::MidiPortIo io;
   const auto inputs = io.ListInputs();
-  if (std::find(inputs.begin(), inputs.end(), "VlmFeed:feed") == inputs.end())
+  if (std::find(inputs.begin(), inputs.end(), mks.Output()) == inputs.end())
     GTEST_SKIP() << "no JACK server answers";
-  ASSERT_TRUE(io.OpenIn("VlmFeed:feed"));
-  ASSERT_TRUE(io.OpenOut("VlmSink:sink"));
+  ASSERT_TRUE(io.OpenIn(mks.Output()));
+  ASSERT_TRUE(io.OpenOut(mks.Input()));
   // A connection carries events from one of the server's next cycles on, which on a busy machine may come
   // late: a probe sent each way until one arrives shows that both do, and what else arrived is drained.
   const Bytes probe{0xF0, 0x7D, 0x00, 0xF7};
@@ -63,19 +56,14 @@ TEST(MidiPortIoOnJack, CarriesSysExBothWaysAndDropsClockAndActiveSensing) {
     return arrived;
   };
   const auto pollIn = [&io](Bytes& b) { return io.PollIn(b); };
-  const auto pollSink = [&sink](Bytes& b) {
-    sink->getMessage(&b);
-    return true;
-  };
-  ASSERT_TRUE(carries([&] { feeder->sendMessage(&probe); }, pollIn)) << "nothing came in within 5 s";
+  const auto pollSink = [&mks](Bytes& b) { return mks.Receive(b); };
+  ASSERT_TRUE(carries([&] { mks.Send({probe}); }, pollIn)) << "nothing came in within 5 s";
   ASSERT_TRUE(carries([&] { io.Send(probe.data(), probe.size()); }, pollSink))
       << "nothing went out within 5 s";
 
   const Bytes clock{0xF8}, sensing{0xFE};
   const Bytes sysex{0xF0, 0x41, 0x35, 0x00, 0x23, 0x20, 0x01, 0x0B, 0x40, 0xF7};
-  feeder->sendMessage(&clock);
-  feeder->sendMessage(&sensing);
-  feeder->sendMessage(&sysex);
+  mks.Send({clock, sensing, sysex});
   EXPECT_EQ(WaitForMessage(pollIn), sysex);
 
   ASSERT_TRUE(io.Send(sysex.data(), sysex.size()));
