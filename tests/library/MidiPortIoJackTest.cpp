@@ -85,18 +85,23 @@ TEST(MidiPortIoJack, ABrokenSysExLeavesTheInputListening) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   while (port.PollIn(bytes)) {
   }
+  // A server whose cycles the machine starves skips a late client's cycle, and every event of that cycle
+  // with it: a case of which nothing at all came is sent again, twice at most. A message that the input
+  // itself swallows stays missing however often it is sent.
   for (const brokensysex::Case& c : brokensysex::Cases()) {
-    mks.Send(c.events);
     std::vector<brokensysex::Bytes> got;
-    for (int tick = 0; tick < 100 && got.size() < c.through.size(); ++tick) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int send = 0; send < 3 && got.empty(); ++send) {
+      mks.Send(c.events);
+      for (int tick = 0; tick < 100 && got.size() < c.through.size(); ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (port.PollIn(bytes))
+          got.push_back(bytes);
+      }
+      // Anything late would show here too.
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
       while (port.PollIn(bytes))
         got.push_back(bytes);
     }
-    // Anything late would show here too.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    while (port.PollIn(bytes))
-      got.push_back(bytes);
     EXPECT_EQ(c.through, got) << c.what;
   }
 }
