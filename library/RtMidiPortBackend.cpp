@@ -13,8 +13,8 @@
 
 #include "Keel/Platform/MidiApiChoice.h"
 #include "library/AssembledMessageQueue.h"
+#include "library/JackMidiOutput.h"
 #include "library/JackMidiReader.h"
-#include "library/JackMidiWriter.h"
 
 namespace vlm {
 namespace {
@@ -153,29 +153,19 @@ private:
 // only while its port is open.
 class JackPortOut final : public IMidiPortOutClient {
 public:
-  explicit JackPortOut(std::shared_ptr<JackPairClient> client) : mClient(std::move(client)) {}
-  unsigned PortCount() override { return unsigned(mClient->Reader().Destinations().size()); }
-  std::string PortName(unsigned index) override {
-    const std::vector<std::string> names = mClient->Reader().Destinations();
-    if (index >= names.size())
-      throw std::out_of_range("JackPortOut: no MIDI destination " + std::to_string(index));
-    return names[index];
-  }
-  void OpenPort(unsigned index, const std::string& portName) override {
-    const std::string destination = PortName(index);
-    mWriter.reset();
-    mWriter.emplace(kClientName, portName, destination);
-  }
-  void ClosePort() override { mWriter.reset(); }
-  bool IsPortOpen() override { return mWriter.has_value(); }
-  void SendMessage(const std::uint8_t* bytes, std::size_t size) override {
-    if (mWriter && !mWriter->Send(bytes, size))
-      throw std::runtime_error("JackPortOut: the output queue is full");
-  }
+  explicit JackPortOut(std::shared_ptr<JackPairClient> client)
+      : mClient(std::move(client)),
+        mOutput(kClientName, [pair = mClient.get()] { return pair->Reader().Destinations(); }) {}
+  unsigned PortCount() override { return mOutput.PortCount(); }
+  std::string PortName(unsigned index) override { return mOutput.PortName(index); }
+  void OpenPort(unsigned index, const std::string& portName) override { mOutput.OpenPort(index, portName); }
+  void ClosePort() override { mOutput.ClosePort(); }
+  bool IsPortOpen() override { return mOutput.IsPortOpen(); }
+  void SendMessage(const std::uint8_t* bytes, std::size_t size) override { mOutput.Send(bytes, size); }
 
 private:
   std::shared_ptr<JackPairClient> mClient;
-  std::optional<JackMidiWriter> mWriter;
+  JackMidiOutput mOutput;
 };
 
 // A pair asks for its input, then its output: on JACK both share the client made with the input.

@@ -70,6 +70,14 @@ inline bool WaitForServer(const std::string& name) {
   return false;
 }
 
+// A step's server: started, its pid told to the parent through reportFd, and waited for; -1 when it does
+// not answer.
+inline pid_t StartReportedServer(const std::string& name, int reportFd, bool verbose = false) {
+  const pid_t server = StartServer(name, verbose);
+  (void)!write(reportFd, &server, sizeof server);
+  return server >= 0 && WaitForServer(name) ? server : -1;
+}
+
 inline void StopServer(pid_t server) {
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);

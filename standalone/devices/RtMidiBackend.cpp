@@ -3,15 +3,12 @@
 #include "standalone/devices/MidiBackend.h"
 
 #include "Keel/Platform/MidiApiChoice.h"
+#include "library/JackMidiOutput.h"
 #include "library/JackMidiPorts.h"
 #include "library/JackMidiReader.h"
-#include "library/JackMidiWriter.h"
 #include "standalone/devices/AssembledMidiInput.h"
 
 #include <rtmidi/RtMidi.h>
-
-#include <optional>
-#include <stdexcept>
 
 namespace vlm {
 namespace {
@@ -94,31 +91,19 @@ private:
 // the port is open.
 class JackMidiOutClient final : public IMidiOutClient {
 public:
-  explicit JackMidiOutClient(const std::string& clientName) : mClientName(clientName), mLister(clientName) {}
+  explicit JackMidiOutClient(const std::string& clientName)
+      : mLister(clientName), mOutput(clientName, [this] { return mLister.Destinations(); }) {}
 
-  unsigned PortCount() override { return unsigned(mLister.Destinations().size()); }
-  std::string PortName(unsigned index) override {
-    const std::vector<std::string> names = mLister.Destinations();
-    if (index >= names.size())
-      throw std::out_of_range("JackMidiOutClient: no MIDI destination " + std::to_string(index));
-    return names[index];
-  }
-  void OpenPort(unsigned index, const std::string& portName) override {
-    const std::string destination = PortName(index);
-    mWriter.reset();
-    mWriter.emplace(mClientName, portName, destination);
-  }
-  void ClosePort() override { mWriter.reset(); }
-  bool IsPortOpen() override { return mWriter.has_value(); }
-  void Send(const uint8_t* bytes, size_t size) override {
-    if (mWriter && !mWriter->Send(bytes, size))
-      throw std::runtime_error("JackMidiOutClient: the output queue is full");
-  }
+  unsigned PortCount() override { return mOutput.PortCount(); }
+  std::string PortName(unsigned index) override { return mOutput.PortName(index); }
+  void OpenPort(unsigned index, const std::string& portName) override { mOutput.OpenPort(index, portName); }
+  void ClosePort() override { mOutput.ClosePort(); }
+  bool IsPortOpen() override { return mOutput.IsPortOpen(); }
+  void Send(const uint8_t* bytes, size_t size) override { mOutput.Send(bytes, size); }
 
 private:
-  std::string mClientName;
   JackListingClient mLister;
-  std::optional<JackMidiWriter> mWriter;
+  JackMidiOutput mOutput;
 };
 
 class RtMidiBackend final : public IMidiBackend {

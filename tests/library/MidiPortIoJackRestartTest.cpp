@@ -13,9 +13,9 @@
 
 namespace {
 
-using jacktest::StartServer;
+using jacktest::ExpectChildPasses;
+using jacktest::StartReportedServer;
 using jacktest::StopServer;
-using jacktest::WaitForServer;
 
 // A stand-in for the MKS-80's interface: one port each way under a fixed client name.
 jack_client_t* OpenMksClient() {
@@ -30,9 +30,8 @@ jack_client_t* OpenMksClient() {
 
 // Exit codes of the child: 0 all well, others name the step that failed.
 int RunAcrossRestart(const std::string& serverName, int reportFd) {
-  pid_t server = StartServer(serverName);
-  (void)!write(reportFd, &server, sizeof server);
-  if (server < 0 || !WaitForServer(serverName))
+  pid_t server = StartReportedServer(serverName, reportFd);
+  if (server < 0)
     return 2;
   jack_client_t* mks = OpenMksClient();
   if (!mks)
@@ -42,9 +41,8 @@ int RunAcrossRestart(const std::string& serverName, int reportFd) {
     if (!io.OpenIn("vlmmks:from-mks") || !io.OpenOut("vlmmks:to-mks"))
       return 4;
     StopServer(server);
-    server = StartServer(serverName);
-    (void)!write(reportFd, &server, sizeof server);
-    if (server < 0 || !WaitForServer(serverName))
+    server = StartReportedServer(serverName, reportFd);
+    if (server < 0)
       return 5;
     // The old stand-in died with its server and is let go the same way; the new one is a client of the
     // new server, the state in which closing an old client crashes.
@@ -67,9 +65,8 @@ int RunAcrossRestart(const std::string& serverName, int reportFd) {
 // process whose client closes while such news is being handled; a processor that never lists or opens
 // its ports (a render, a plug-in instance without an MKS-80) has no business there.
 int RunUnusedPair(const std::string& serverName, int reportFd) {
-  const pid_t server = StartServer(serverName);
-  (void)!write(reportFd, &server, sizeof server);
-  if (server < 0 || !WaitForServer(serverName))
+  const pid_t server = StartReportedServer(serverName, reportFd);
+  if (server < 0)
     return 2;
   jack_client_t* peer = jack_client_open("vlmpeer", JackNoStartServer, nullptr);
   if (!peer)
@@ -99,9 +96,8 @@ int RunUnusedPair(const std::string& serverName, int reportFd) {
 // or goes while its client is in the cycles can be freed under the walk, and the process dies. The
 // server's log shows the order in which each client asked for its ports and for the cycles.
 int RunPortsOpenedAndClosed(const std::string& serverName, int reportFd) {
-  const pid_t server = StartServer(serverName, true);
-  (void)!write(reportFd, &server, sizeof server);
-  if (server < 0 || !WaitForServer(serverName))
+  const pid_t server = StartReportedServer(serverName, reportFd, true);
+  if (server < 0)
     return 2;
   jack_client_t* mks = OpenMksClient();
   if (!mks)
@@ -121,8 +117,6 @@ int RunPortsOpenedAndClosed(const std::string& serverName, int reportFd) {
   StopServer(server);
   return code;
 }
-
-using jacktest::ExpectChildPasses;
 
 TEST(MidiPortIoJackRestart, ClientsOfADeadServerAreLetGoAndThePortsOpenAgain) {
   ExpectChildPasses("vlm-mp-restart-" + std::to_string(getpid()), &RunAcrossRestart);

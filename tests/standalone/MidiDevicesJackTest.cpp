@@ -73,9 +73,8 @@ TEST(MidiDevicesJack, OwnPortsNeverAppearInTheListsAndClientsAreNamedAfterThePro
 // or goes while its client is in the cycles can be freed under the walk, and the program dies. The
 // server's log shows the order in which each client asked for its ports and for the cycles.
 int RunDevicesChosenAndDropped(const std::string& serverName, int reportFd) {
-  const pid_t server = jacktest::StartServer(serverName, true);
-  (void)!write(reportFd, &server, sizeof server);
-  if (server < 0 || !jacktest::WaitForServer(serverName))
+  const pid_t server = jacktest::StartReportedServer(serverName, reportFd, true);
+  if (server < 0)
     return 2;
   int code = 0;
   {
