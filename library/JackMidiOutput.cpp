@@ -21,8 +21,7 @@ std::string JackMidiOutput::PortName(unsigned index) const {
 
 void JackMidiOutput::OpenPort(unsigned index, const std::string& portName) {
   const std::string destination = PortName(index);
-  mWriter.reset();
-  mWriter.emplace(mClientName, portName, destination);
+  mWriter.emplace(mClientName, portName, destination); // the port open before goes first
 }
 
 void JackMidiOutput::Send(const uint8_t* bytes, size_t size) {

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 #include "Keel/Platform/MidiApiChoice.h"
