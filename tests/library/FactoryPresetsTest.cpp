@@ -139,44 +139,14 @@ TEST_F(FactoryPresets, EachRowIsInstalledKeptRemovedOrWrittenAgainByWhatStandsAt
   const std::string factory = Document(0), users = Document(7);
   const std::string cutShort = factory.substr(0, factory.size() / 2); // a start killed while writing it
   const RowDecision decisions[] = {
-      {"missing and never installed: installed",
-       At::kNothing,
-       "",
-       At::kFactoryDocument,
-       "validated",
-       {1, 0, 0}},
-      {"missing after an install: the user deleted it",
-       At::kNothing,
-       "validated",
-       At::kNothing,
-       "removed",
-       {0, 0, 1}},
-      {"missing and removed before: stays removed",
-       At::kNothing,
-       "removed",
-       At::kNothing,
-       "removed",
-       {0, 0, 1}},
-      {"cut short before the record was written",
-       At::kCutShort,
-       "",
-       At::kFactoryDocument,
-       "validated",
-       {1, 0, 0}},
-      {"cut short and recorded as installed",
-       At::kCutShort,
-       "validated",
-       At::kFactoryDocument,
-       "validated",
-       {1, 0, 0}},
-      {"the user's own whole document", At::kUsersDocument, "", At::kUsersDocument, "validated", {0, 1, 0}},
-      {"the user's own whole document where a removed preset was",
-       At::kUsersDocument,
-       "removed",
-       At::kUsersDocument,
-       "validated",
-       {0, 1, 0}},
-      {"the user's link, even a dangling one", At::kUsersLink, "", At::kUsersLink, "validated", {0, 1, 0}},
+      {"missing, never installed", At::kNothing, "", At::kFactoryDocument, "validated", {1, 0, 0}},
+      {"missing after an install", At::kNothing, "validated", At::kNothing, "removed", {0, 0, 1}},
+      {"missing and removed before", At::kNothing, "removed", At::kNothing, "removed", {0, 0, 1}},
+      {"cut short, not recorded yet", At::kCutShort, "", At::kFactoryDocument, "validated", {1, 0, 0}},
+      {"cut short, recorded", At::kCutShort, "validated", At::kFactoryDocument, "validated", {1, 0, 0}},
+      {"the user's whole document", At::kUsersDocument, "", At::kUsersDocument, "validated", {0, 1, 0}},
+      {"the user's, once removed", At::kUsersDocument, "removed", At::kUsersDocument, "validated", {0, 1, 0}},
+      {"the user's dangling link", At::kUsersLink, "", At::kUsersLink, "validated", {0, 1, 0}},
   };
   const fs::path target = root / "Bass" / "One.80p";
   const auto put = [&](At at) {
@@ -187,8 +157,8 @@ TEST_F(FactoryPresets, EachRowIsInstalledKeptRemovedOrWrittenAgainByWhatStandsAt
       std::ofstream(target, std::ios::binary) << (at == At::kCutShort ? cutShort : users);
   };
   const auto what = [&] {
-    if (fs::is_symlink(target))
-      return fs::exists(base / "nowhere") ? At::kNothing : At::kUsersLink;
+    if (fs::is_symlink(target)) // a write through it would have made "nowhere" a file
+      return fs::exists(base / "nowhere") ? At::kFactoryDocument : At::kUsersLink;
     if (!fs::exists(target))
       return At::kNothing;
     const std::string bytes = ReadText(target);
@@ -224,7 +194,9 @@ TEST_F(FactoryPresets, RowsThatCannotBeWrittenAreNotRecordedAndAreRetried) {
   // A root that cannot take files: nothing is installed, nothing recorded, and the next start tries again.
   fs::remove_all(root);
   std::ofstream(root) << "a file where the library folder should be";
-  ExpectCounts(Sync(), 0, 0, 0);
+  const vlm::FactoryPresetSyncCounts counts = Sync();
+  ExpectCounts(counts, 0, 0, 0);
+  EXPECT_EQ(3, counts.notWritten);
   EXPECT_EQ(json::object(), Record());
   EXPECT_NE(std::string::npos, LastLogLine().find("synced (copied=0 kept=0 removed=0)"));
   EXPECT_NE(std::string::npos, ReadText(ProcessDir() / "velmora.log")
