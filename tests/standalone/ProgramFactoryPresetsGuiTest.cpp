@@ -25,6 +25,9 @@ using programtest::Slurp;
 // The preset the first start dies in: far enough in that whole presets stand before it.
 constexpr int kKilledPreset = 40;
 
+// The browser engine's own leaks would fail the exit code of a sanitizer build; its memory errors still do.
+constexpr char kSanitizerOptions[] = "ASAN_OPTIONS=detect_leaks=0";
+
 // Every file under the library by its path relative to it, and its bytes.
 std::map<std::string, std::string> LibraryFiles(const fs::path& library) {
   std::map<std::string, std::string> files;
@@ -61,7 +64,7 @@ TEST(ProgramFactoryPresets, AStartKilledWhileWritingAPresetLeavesNoneCutShortAnd
     program.SetEnv("VLM_KILL_LIBRARY=" + library.string());
     program.SetEnv("VLM_KILL_AT_OPEN=" + std::to_string(kKilledPreset));
     // A preloaded library comes before the sanitizer's runtime; that is meant here.
-    program.SetEnv("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+    program.SetEnv(std::string(kSanitizerOptions) + ":verify_asan_link_order=0");
     program.Start({"--screenshot", shot.string()});
     ASSERT_EQ(128 + SIGKILL, program.Wait(120s)) << "the first start was not killed while writing";
   }
@@ -71,6 +74,7 @@ TEST(ProgramFactoryPresets, AStartKilledWhileWritingAPresetLeavesNoneCutShortAnd
 
   {
     ProgramProcess program(root);
+    program.SetEnv(kSanitizerOptions);
     program.Start({"--screenshot", shot.string()});
     ASSERT_EQ(0, program.Wait(120s));
     EXPECT_NE(std::string::npos, Slurp(program.LogPath()).find("synced (copied=259 kept=39 removed=0)"))
