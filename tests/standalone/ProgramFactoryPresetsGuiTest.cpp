@@ -68,7 +68,10 @@ TEST(ProgramFactoryPresets, AStartKilledWhileWritingAPresetLeavesNoneCutShortAnd
     program.Start({"--screenshot", shot.string()});
     ASSERT_EQ(128 + SIGKILL, program.Wait(120s)) << "the first start was not killed while writing";
   }
-  const auto afterKill = LibraryFiles(library);
+  // Where the file system has no unnamed files, the killed writer's temporary file may stand beside the
+  // presets until the next start removes it; it is no preset.
+  auto afterKill = LibraryFiles(library);
+  std::erase_if(afterKill, [](const auto& file) { return !file.first.ends_with(".80p"); });
   EXPECT_EQ("", Damaged(library, afterKill));
   EXPECT_EQ(size_t(kKilledPreset - 1), afterKill.size());
 
