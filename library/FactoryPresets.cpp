@@ -1,7 +1,7 @@
-// The factory preset sync: install missing bank rows once, and remember installs and deletions.
+// The factory preset sync: install missing bank rows whole, mend those cut short, and remember installs and
+// deletions.
 #include "library/FactoryPresets.h"
 
-#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -10,6 +10,7 @@
 #include "common/AppFolders.h"
 #include "common/Logger.h"
 #include "library/FileIO.h"
+#include "library/PatchDocument.h"
 
 namespace vlm {
 
@@ -35,26 +36,39 @@ bool WasRecorded(const nlohmann::json& previous, const std::string& rel) {
          (it->get<std::string>() == kValidated || it->get<std::string>() == kRemoved);
 }
 
-// Any entry counts, a dangling link included: whatever stands at the path is the user's.
-bool SomethingExists(const fs::path& target) {
+// What stands at a preset's path, as the sync sees it.
+enum class Standing {
+  kNothing,       // also when asking fails: the write that follows says why
+  kWholeDocument, // a patch document that reads whole: installed earlier, or the user's own
+  kCutShort,      // a regular file that is no patch document: a write cut short by a crash
+  kUsersEntry,    // a link (even a dangling one), a folder or any other entry: the user's
+};
+
+Standing WhatStandsAt(const fs::path& target) {
   std::error_code ec;
-  return fs::exists(fs::symlink_status(target, ec)) && !ec;
+  const fs::file_status status = fs::symlink_status(target, ec);
+  if (ec || !fs::exists(status))
+    return Standing::kNothing;
+  if (!fs::is_regular_file(status))
+    return Standing::kUsersEntry;
+  nlohmann::json document;
+  std::string error;
+  return ReadPatchDocument(target, document, error) ? Standing::kWholeDocument : Standing::kCutShort;
 }
 
-// True only when the whole text reached the file; a file cut short (full disk, size limit) is removed, so
-// it is not recorded and the next start tries again. "x" never replaces a file that appeared meanwhile.
-bool InstallDocument(const fs::path& target, const std::string& text) {
-  std::error_code ignored;
-  fs::create_directories(target.parent_path(), ignored);
-  std::FILE* file = std::fopen(target.c_str(), "wbx");
-  if (!file)
-    return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (written && closed)
+// The first reason a row could not be written, and how many could not.
+struct WriteFailures {
+  int count = 0;
+  std::string first;
+};
+
+bool Install(const fs::path& target, const std::string& text, ExistingFile existing,
+             WriteFailures& failures) {
+  std::string error;
+  if (WriteFileBytes(target, text.data(), text.size(), error, existing))
     return true;
-  fs::remove(target, ignored);
-  GetLogger().Log("FactoryPresets: write failed, removed %s", PathToUtf8(target).c_str());
+  if (failures.count++ == 0)
+    failures.first = error;
   return false;
 }
 
@@ -65,19 +79,33 @@ FactoryPresetSyncCounts SyncFactoryPresets(const fs::path& root, const fs::path&
   const nlohmann::json previous = ReadRecord(recordPath);
   nlohmann::json next = nlohmann::json::object();
   FactoryPresetSyncCounts counts;
+  WriteFailures failures;
   for (const FactoryPresetRow& row : bank) {
     const fs::path target = root / Utf8ToPath(row.relativePath);
-    if (SomethingExists(target)) {
+    const Standing standing = WhatStandsAt(target);
+    if (standing == Standing::kWholeDocument || standing == Standing::kUsersEntry) {
       next[row.relativePath] = kValidated;
       ++counts.kept;
-    } else if (WasRecorded(previous, row.relativePath)) {
+    } else if (standing == Standing::kNothing && WasRecorded(previous, row.relativePath)) {
       next[row.relativePath] = kRemoved;
       ++counts.removed;
-    } else if (InstallDocument(target, row.documentText)) {
+    } else {
+      // A missing preset only takes a free name, so a file that appeared meanwhile stays as it is; one cut
+      // short takes the place of the damaged file.
+      const bool cutShort = standing == Standing::kCutShort;
+      if (!Install(target, row.documentText, cutShort ? ExistingFile::kReplace : ExistingFile::kKeep,
+                   failures))
+        continue;
+      if (cutShort)
+        GetLogger().Log("FactoryPresets: %s did not read whole, written again", row.relativePath.c_str());
       next[row.relativePath] = kValidated;
       ++counts.copied;
     }
   }
+  counts.notWritten = failures.count;
+  if (failures.count > 0)
+    GetLogger().Log("FactoryPresets: %d of %zu presets not written (%s)", failures.count, bank.size(),
+                    failures.first.c_str());
   std::string error;
   if (!WriteJsonFile(recordPath, next, error))
     GetLogger().Log("FactoryPresets: state save failed (%s)", error.c_str());

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,11 +54,39 @@ TemporaryFile OpenTemporary(const fs::path& target, const std::string& name) {
   return file;
 }
 
+// Gives an unnamed file a name; fails (EEXIST) where something stands at that name already.
+bool LinkUnnamed(int fd, const char* name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool NameTemporary(const TemporaryFile& file, const std::string& name) {
-  if (!file.unnamed)
+  return !file.unnamed || LinkUnnamed(file.fd, name.c_str());
+}
+
+// Moves a named file to a name where nothing stands; fails (EEXIST) where something does. A file system
+// that cannot refuse in the rename itself (EINVAL) gets a hard link and the old name removed.
+bool MoveToFreeName(const std::string& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
     return true;
-  const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (errno != EINVAL || ::link(from.c_str(), to.c_str()) != 0)
+    return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// The whole temporary file takes the target's place: renamed over whatever stands there, or given the
+// target's name only where nothing does. Closes the file either way; step records the first failure.
+bool PlaceTemporary(const TemporaryFile& file, const std::string& temporary, const fs::path& target,
+                    ExistingFile existing, const auto& step) {
+  if (existing == ExistingFile::kReplace) {
+    bool ok = step(NameTemporary(file, temporary));
+    ok = step(::close(file.fd) == 0) && ok;
+    return ok && step(::rename(temporary.c_str(), target.c_str()) == 0);
+  }
+  const bool linked = !file.unnamed || step(LinkUnnamed(file.fd, target.c_str()));
+  const bool closed = step(::close(file.fd) == 0);
+  return linked && closed && (file.unnamed || step(MoveToFreeName(temporary, target)));
 }
 
 // " (No space left on device)": what the system said, for the end of an error text.
@@ -119,40 +148,42 @@ bool ReadJsonFile(const fs::path& path, nlohmann::json& value, std::string& erro
   return true;
 }
 
-bool WriteFileBytes(const fs::path& path, const void* data, std::size_t size, std::string& error) {
+bool WriteFileBytes(const fs::path& path, const void* data, std::size_t size, std::string& error,
+                    ExistingFile existing) {
   const fs::path parent = path.parent_path();
   std::error_code ec;
   if (!parent.empty() && !fs::create_directories(parent, ec) && ec) {
-    error = "Failed to create destination folder: " + PathToUtf8(parent);
+    error = "Failed to create destination folder: " + PathToUtf8(parent) + SystemReason(ec.value());
     return false;
   }
-  // The rename would replace a link, not the file it points to; write through to the file instead.
   fs::path target = path;
-  if (fs::is_symlink(path, ec)) {
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    if (!ec)
-      target = resolved;
-  }
-  if (fs::is_directory(target, ec)) {
-    error = "Failed to open file for writing: " + PathToUtf8(path);
-    return false;
-  }
-  // A FIFO or a device (as a link to one leads here) is not ours to replace with a file.
-  if (fs::exists(target, ec) && !fs::is_regular_file(target, ec)) {
-    error = "Not a regular file: " + PathToUtf8(path);
-    return false;
+  if (existing == ExistingFile::kReplace) {
+    // The rename would replace a link, not the file it points to; write through to the file instead.
+    if (fs::is_symlink(path, ec)) {
+      const fs::path resolved = fs::weakly_canonical(path, ec);
+      if (!ec)
+        target = resolved;
+    }
+    if (fs::is_directory(target, ec)) {
+      error = "Failed to open file for writing: " + PathToUtf8(path);
+      return false;
+    }
+    // A FIFO or a device (as a link to one leads here) is not ours to replace with a file.
+    if (fs::exists(target, ec) && !fs::is_regular_file(target, ec)) {
+      error = "Not a regular file: " + PathToUtf8(path);
+      return false;
+    }
   }
   const std::string temporary = TemporaryNameBeside(target);
   const TemporaryFile file = OpenTemporary(target, temporary);
-  const int fd = file.fd;
-  if (fd < 0) {
+  if (file.fd < 0) {
     error = "Failed to open file for writing: " + PathToUtf8(path) + SystemReason(errno);
     return false;
   }
   // A replaced file keeps its permissions (a private file stays private).
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0)
-    ::fchmod(fd, existing.st_mode & 07777);
+  struct stat replaced {};
+  if (existing == ExistingFile::kReplace && ::stat(target.c_str(), &replaced) == 0)
+    ::fchmod(file.fd, replaced.st_mode & 07777);
   // The first step that fails names the reason (a full disk, a quota, a file system gone read-only).
   int failure = 0;
   const auto step = [&failure](bool done) {
@@ -161,11 +192,13 @@ bool WriteFileBytes(const fs::path& path, const void* data, std::size_t size, st
     return done;
   };
   errno = 0;
-  bool ok = step(size == 0 || (data && keel::WriteAll(fd, static_cast<const char*>(data), size))) &&
-            step(::fsync(fd) == 0);
-  ok = ok && step(NameTemporary(file, temporary));
-  ok = step(::close(fd) == 0) && ok;
-  ok = ok && step(::rename(temporary.c_str(), target.c_str()) == 0);
+  bool ok = step(size == 0 || (data && keel::WriteAll(file.fd, static_cast<const char*>(data), size))) &&
+            step(::fsync(file.fd) == 0);
+  if (ok) {
+    ok = PlaceTemporary(file, temporary, target, existing, step);
+  } else {
+    ::close(file.fd);
+  }
   if (!ok) {
     ::unlink(temporary.c_str());
     error = "Failed to write file: " + PathToUtf8(path) + SystemReason(failure);

@@ -29,13 +29,19 @@ bool ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>&
 // One JSON value, no comments, nothing but white space after it. After a failure value is discarded.
 bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& value, std::string& error,
                   std::size_t maxBytes = kMaxJsonFileBytes);
-// Creates the missing parent folders, then writes an unnamed file beside the target and renames it over,
-// so that a crash never leaves half a file (nor, where the file system has unnamed files, a leftover).
-// A failed open or write adds the system's reason: "Failed to write file: <path> (No space left on device)";
-// the file it would have replaced stays as it was.
-// A target that exists and is no regular file (a FIFO, a device, also behind a link) is refused.
-bool WriteFileBytes(const std::filesystem::path& path, const void* data, std::size_t size,
-                    std::string& error);
+// What a write does where something already stands at its path.
+enum class ExistingFile {
+  kReplace, // the new file takes its place (a link is written through to the file it leads to)
+  kKeep,    // the write fails with "(File exists)" and leaves it as it was, whatever it is
+};
+
+// Creates the missing parent folders, then writes an unnamed file beside the target, made whole, and
+// renames it over the target or links it to the target's name, so that a crash never leaves half a file
+// (nor, where the file system has unnamed files, a leftover). Each failure adds the system's reason:
+// "Failed to write file: <path> (No space left on device)"; the file it would have replaced stays as it was.
+// Replacing, a target that exists and is no regular file (a FIFO, a device, also behind a link) is refused.
+bool WriteFileBytes(const std::filesystem::path& path, const void* data, std::size_t size, std::string& error,
+                    ExistingFile existing = ExistingFile::kReplace);
 // Removes the temporary files that WriteFileBytes left behind in a process that died while writing (its
 // pid no longer runs); a live writer's files are kept. Returns how many were removed.
 int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, bool recursive);

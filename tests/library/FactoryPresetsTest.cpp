@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +51,11 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
+// A complete patch document of the shipped bank: what the sync installs and a user saves alike.
+std::string Document(size_t index) {
+  return vlm::FactoryPresetBank()[index].documentText;
+}
+
 class FactoryPresets : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -71,7 +81,7 @@ protected:
   }
 
   std::vector<vlm::FactoryPresetRow> bank = {
-      {"Bass/One.80p", "{\"a\": 1}\n"}, {"Bass/Two.80p", "two"}, {"- Mine/Three.80p", "three"}};
+      {"Bass/One.80p", Document(0)}, {"Bass/Two.80p", Document(1)}, {"- Mine/Three.80p", Document(2)}};
   fs::path base, root, record;
 };
 
@@ -83,8 +93,8 @@ void ExpectCounts(const vlm::FactoryPresetSyncCounts& c, int copied, int kept, i
 
 TEST_F(FactoryPresets, FirstStartInstallsEverythingAndSecondKeepsIt) {
   ExpectCounts(Sync(), 3, 0, 0);
-  EXPECT_EQ("{\"a\": 1}\n", ReadText(root / "Bass" / "One.80p")); // byte for byte
-  EXPECT_EQ("three", ReadText(root / "- Mine" / "Three.80p"));
+  EXPECT_EQ(Document(0), ReadText(root / "Bass" / "One.80p")); // byte for byte
+  EXPECT_EQ(Document(2), ReadText(root / "- Mine" / "Three.80p"));
   EXPECT_EQ(json::parse(
                 R"({"Bass/One.80p":"validated","Bass/Two.80p":"validated","- Mine/Three.80p":"validated"})"),
             Record());
@@ -92,9 +102,9 @@ TEST_F(FactoryPresets, FirstStartInstallsEverythingAndSecondKeepsIt) {
             LastLogLine().find("] FactoryPresets: synced (copied=3 kept=0 removed=0) -> " + record.string()));
 
   // The user's edit of an installed preset survives the next start.
-  std::ofstream(root / "Bass" / "Two.80p", std::ios::binary) << "edited";
+  std::ofstream(root / "Bass" / "Two.80p", std::ios::binary) << Document(7);
   ExpectCounts(Sync(), 0, 3, 0);
-  EXPECT_EQ("edited", ReadText(root / "Bass" / "Two.80p"));
+  EXPECT_EQ(Document(7), ReadText(root / "Bass" / "Two.80p"));
 }
 
 TEST_F(FactoryPresets, ADeletedPresetIsRememberedAndStaysDeleted) {
@@ -106,38 +116,131 @@ TEST_F(FactoryPresets, ADeletedPresetIsRememberedAndStaysDeleted) {
     EXPECT_EQ("removed", Record()["Bass/One.80p"]);
   }
   // A file at the path again makes the row validated again.
-  std::ofstream(root / "Bass" / "One.80p") << "mine";
+  std::ofstream(root / "Bass" / "One.80p") << Document(7);
   ExpectCounts(Sync(), 0, 3, 0);
   EXPECT_EQ("validated", Record()["Bass/One.80p"]);
-  EXPECT_EQ("mine", ReadText(root / "Bass" / "One.80p"));
+  EXPECT_EQ(Document(7), ReadText(root / "Bass" / "One.80p"));
 }
 
-TEST_F(FactoryPresets, AUsersFileOrLinkAtAFactoryPathIsKept) {
-  fs::create_directories(root / "Bass");
-  std::ofstream(root / "Bass" / "One.80p") << "user";
-  fs::create_symlink(base / "nowhere", root / "Bass" / "Two.80p"); // dangling: still the user's
-  ExpectCounts(Sync(), 1, 2, 0);
-  EXPECT_EQ("user", ReadText(root / "Bass" / "One.80p"));
-  EXPECT_FALSE(fs::exists(base / "nowhere"));
-  EXPECT_EQ("validated", Record()["Bass/One.80p"]);
+// What stands at a factory preset's path, before and after a sync.
+enum class At { kNothing, kCutShort, kFactoryDocument, kUsersDocument, kUsersLink };
+
+// What a sync decides for one row, by what stands at its path and what the record says of it.
+struct RowDecision {
+  const char* name;
+  At before;
+  const char* recorded; // the row's value in the record before the sync; "" for none
+  At after;
+  const char* recordedAfter;
+  vlm::FactoryPresetSyncCounts counts;
+};
+
+TEST_F(FactoryPresets, EachRowIsInstalledKeptRemovedOrWrittenAgainByWhatStandsAtItsPath) {
+  const std::string factory = Document(0), users = Document(7);
+  const std::string cutShort = factory.substr(0, factory.size() / 2); // a start killed while writing it
+  const RowDecision decisions[] = {
+      {"missing, never installed", At::kNothing, "", At::kFactoryDocument, "validated", {1, 0, 0}},
+      {"missing after an install", At::kNothing, "validated", At::kNothing, "removed", {0, 0, 1}},
+      {"missing and removed before", At::kNothing, "removed", At::kNothing, "removed", {0, 0, 1}},
+      {"cut short, not recorded yet", At::kCutShort, "", At::kFactoryDocument, "validated", {1, 0, 0}},
+      {"cut short, recorded", At::kCutShort, "validated", At::kFactoryDocument, "validated", {1, 0, 0}},
+      {"the user's whole document", At::kUsersDocument, "", At::kUsersDocument, "validated", {0, 1, 0}},
+      {"the user's, once removed", At::kUsersDocument, "removed", At::kUsersDocument, "validated", {0, 1, 0}},
+      {"the user's dangling link", At::kUsersLink, "", At::kUsersLink, "validated", {0, 1, 0}},
+  };
+  const fs::path target = root / "Bass" / "One.80p";
+  const auto put = [&](At at) {
+    fs::create_directories(target.parent_path());
+    if (at == At::kUsersLink)
+      fs::create_symlink(base / "nowhere", target);
+    else if (at != At::kNothing)
+      std::ofstream(target, std::ios::binary) << (at == At::kCutShort ? cutShort : users);
+  };
+  const auto what = [&] {
+    if (fs::is_symlink(target)) // a write through it would have made "nowhere" a file
+      return fs::exists(base / "nowhere") ? At::kFactoryDocument : At::kUsersLink;
+    if (!fs::exists(target))
+      return At::kNothing;
+    const std::string bytes = ReadText(target);
+    return bytes == factory ? At::kFactoryDocument : bytes == users ? At::kUsersDocument : At::kCutShort;
+  };
+  bank = {{"Bass/One.80p", factory}};
+  for (const RowDecision& d : decisions) {
+    SCOPED_TRACE(d.name);
+    fs::remove_all(base);
+    fs::create_directories(record.parent_path());
+    std::ofstream(record) << (*d.recorded ? json{{"Bass/One.80p", d.recorded}} : json::object());
+    put(d.before);
+    ExpectCounts(Sync(), d.counts.copied, d.counts.kept, d.counts.removed);
+    EXPECT_EQ(int(d.after), int(what()));
+    const json recordedAfter = {{"Bass/One.80p", d.recordedAfter}};
+    EXPECT_EQ(recordedAfter, Record());
+  }
+}
+
+// Makes folder read-only for this process alone; answers the error a write into it then meets, or 0.
+int MakeReadOnly(const fs::path& folder) {
+  if (::geteuid() != 0)
+    return ::chmod(folder.c_str(), 0555) == 0 ? EACCES : 0;
+  // Root writes through permissions: a read-only mount of the folder that only this process sees.
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+    return 0;
+  return EROFS;
 }
 
 TEST_F(FactoryPresets, RowsThatCannotBeWrittenAreNotRecordedAndAreRetried) {
   // A root that cannot take files: nothing is installed, nothing recorded, and the next start tries again.
   fs::remove_all(root);
   std::ofstream(root) << "a file where the library folder should be";
-  ExpectCounts(Sync(), 0, 0, 0);
+  const vlm::FactoryPresetSyncCounts counts = Sync();
+  ExpectCounts(counts, 0, 0, 0);
+  EXPECT_EQ(3, counts.notWritten);
   EXPECT_EQ(json::object(), Record());
   EXPECT_NE(std::string::npos, LastLogLine().find("synced (copied=0 kept=0 removed=0)"));
+  EXPECT_NE(std::string::npos, ReadText(ProcessDir() / "velmora.log")
+                                   .find("FactoryPresets: 3 of 3 presets not written (Failed to create "
+                                         "destination folder: " +
+                                         (root / "Bass").string() + " (Not a directory))"));
   fs::remove(root);
   fs::create_directories(root);
   ExpectCounts(Sync(), 3, 0, 0);
 }
 
+TEST_F(FactoryPresets, OnAReadOnlyHomeTheLogSaysWhyNothingWasWritten) {
+  fs::remove_all(root);                      // the documents folder could not be made either
+  GetLogger().Log("test: a read-only home"); // the log is open before the child writes to it
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int reason = MakeReadOnly(base);
+    if (reason == 0)
+      ::_exit(0);
+    Sync();
+    ::_exit(reason);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(base.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 0)
+    GTEST_SKIP() << "no way to make a folder read-only here";
+  const std::string log = ReadText(ProcessDir() / "velmora.log");
+  EXPECT_NE(std::string::npos,
+            log.find("FactoryPresets: 3 of 3 presets not written (Failed to create destination folder: " +
+                     (root / "Bass").string() + " (" + std::strerror(WEXITSTATUS(status)) + "))"))
+      << log;
+  EXPECT_NE(std::string::npos, log.rfind("synced (copied=0 kept=0 removed=0)"));
+  ExpectCounts(Sync(), 3, 0, 0); // writable again: the next start installs them
+}
+
 TEST_F(FactoryPresets, AWriteCutShortLeavesNoFileAndNoRecordAndIsRetried) {
   // A file-size limit stands for a full disk: the large row cannot be written whole.
-  const std::string large(64 * 1024, 'x');
-  bank = {{"Bass/One.80p", "one"}, {"Pads/Large.80p", large}, {"Pads/Two.80p", "two"}};
+  json largeDocument = json::parse(Document(3));
+  largeDocument["notes"] = std::string(64 * 1024, 'x');
+  const std::string large = vlm::JsonFileText(largeDocument);
+  bank = {{"Bass/One.80p", Document(0)}, {"Pads/Large.80p", large}, {"Pads/Two.80p", Document(1)}};
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

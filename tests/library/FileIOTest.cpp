@@ -162,13 +162,31 @@ TEST(FileIO, WritingRefusesATargetThatIsNoRegularFile) {
   EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
 }
 
+// A write that must not replace anything fails wherever something stands at the path, a dangling link
+// included, and leaves it as it was; at a free path the file appears whole and alone.
+TEST(FileIO, AWriteThatKeepsExistingFilesOnlyFillsAFreePath) {
+  ScratchFolder dir;
+  WriteFile(dir / "mine.txt", "mine");
+  fs::create_symlink(dir / "nowhere", dir / "dangling.txt");
+  std::string error;
+  for (const char* name : {"mine.txt", "dangling.txt"}) {
+    EXPECT_FALSE(vlm::WriteFileBytes(dir / name, "new", 3, error, vlm::ExistingFile::kKeep));
+    EXPECT_EQ(error, "Failed to write file: " + (dir / name) + " (File exists)");
+  }
+  EXPECT_EQ(ReadFile(dir / "mine.txt"), "mine");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  ASSERT_TRUE(vlm::WriteFileBytes(dir / "sub/new.txt", "new", 3, error, vlm::ExistingFile::kKeep)) << error;
+  EXPECT_EQ(ReadFile(dir / "sub/new.txt"), "new");
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator()));
+}
+
 TEST(FileIO, WriteFailuresNameTheirStepAndPath) {
   ScratchFolder dir;
   WriteFile(dir / "plain", "x");
   fs::create_directory(dir / "folder");
   std::string error;
   EXPECT_FALSE(vlm::WriteFileBytes(dir / "plain/sub/file.bin", "x", 1, error));
-  EXPECT_EQ(error, "Failed to create destination folder: " + (dir / "plain/sub"));
+  EXPECT_EQ(error, "Failed to create destination folder: " + (dir / "plain/sub") + " (Not a directory)");
   EXPECT_FALSE(vlm::WriteJsonFile(dir / "folder", {{"a", 1}}, error));
   EXPECT_EQ(error, "Failed to open file for writing: " + (dir / "folder"));
   if (::geteuid() != 0) { // root writes into read-only folders

@@ -143,7 +143,7 @@ TEST(UIPrefs, AFailedWriteKeepsTheNewTextAndIsLogged) {
   EXPECT_TRUE(vlm::SaveUIPrefsText(text, R"({"lang":"en"})"));
   EXPECT_EQ(R"({"lang":"en"})", text);
   EXPECT_EQ(1, Count(LogText(), "UIPrefs: save failed (Failed to create destination folder: " +
-                                    user.AppData().string() + ")"));
+                                    user.AppData().string() + " (Not a directory))"));
 }
 
 TEST(UIPrefs, KnobModeChoosesTheTakeoverMode) {

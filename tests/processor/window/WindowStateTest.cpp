@@ -121,7 +121,8 @@ TEST(WindowState, FailedWritesAreRetriedEachSecondAndGivenUpWhenTheEditorCloses)
   const FreshUserFolders user;
   WriteText(user.AppData(), "a file where the folder should be");
   const std::string failedLine =
-      "WindowState: save failed (Failed to create destination folder: " + user.AppData().string() + ")";
+      "WindowState: save failed (Failed to create destination folder: " + user.AppData().string() +
+      " (Not a directory))";
   const int before = Count(LogText(), failedLine);
   WindowState state;
   state.Record(1300, 800, 0);
@@ -141,7 +142,8 @@ TEST(WindowState, RepeatedFailuresLogAtMost100Lines) {
   const FreshUserFolders user;
   WriteText(user.AppData(), "a file where the folder should be");
   const std::string failedLine =
-      "WindowState: save failed (Failed to create destination folder: " + user.AppData().string() + ")";
+      "WindowState: save failed (Failed to create destination folder: " + user.AppData().string() +
+      " (Not a directory))";
   WindowState state;
   state.Record(1300, 800, 0);
   std::int64_t now = 400;
