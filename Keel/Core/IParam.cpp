@@ -153,6 +153,9 @@ double IParam::Constrain(double value) const {
 }
 
 double IParam::FromNormalized(double normalized) const {
+  // A NaN has no place on any shape: it gives the minimum, as Constrain reads it.
+  if (std::isnan(normalized))
+    return Constrain(normalized);
   return Constrain(mShape->NormalizedToValue(normalized, *this));
 }
 

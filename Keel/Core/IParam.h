@@ -74,6 +74,8 @@ public:
   // The label, or "" when the current value (truncated) has a non-empty display text.
   const char* GetLabelForDisplay() const;
 
+  // A NaN, real or normalized, gives the minimum wherever it comes from (a host, a chunk, a shape); an
+  // infinity is held to the end of the range it points to.
   double Constrain(double value) const;
   double FromNormalized(double normalized) const;
   double ToNormalized(double value) const;

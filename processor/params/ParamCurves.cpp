@@ -173,9 +173,10 @@ double VcoModEnv1Curve(double x, double minValue, double maxValue) {
   return HoldInRange(LookupLinear(kVcoModEnv1Curve, x), minValue, maxValue);
 }
 
-// Percent: the knob runs from a square wave (50) to the narrowest pulse (0).
+// Percent: the knob runs from a square wave (50) to the narrowest pulse (0). Held as 1 - x, so that a NaN
+// gives the narrowest pulse, the minimum, like every other curve.
 double PulseWidthCurve(double x, double, double) {
-  return (1.0 - Hold01(x)) * 50.0;
+  return Hold01(1.0 - x) * 50.0;
 }
 
 double PwmAmountCurve(double x, double, double) {

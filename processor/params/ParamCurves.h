@@ -9,14 +9,14 @@ namespace vlm {
 // A curve maps a normalized x to a value; min and max are the parameter's range (some curves hold to it).
 using CurveFn = double (*)(double x, double minValue, double maxValue);
 
-// Table lookup primitives. x is held within 0..1 first; a NaN x gives the table's last value.
+// Table lookup primitives. x is held within 0..1 first; a NaN x reads as 0 and gives the table's first value.
 double LookupLinear(const CurveTable& table, double x);
 // value[k-1] x (value[k] / value[k-1])^t on every segment.
 double LookupGeometric(const CurveTable& table, double x);
 // Geometric where value[k] > value[k-1] > 0, linear on flat or non-positive segments.
 double LookupGeometricWhereRising(const CurveTable& table, double x);
 
-// The curves, one per table or formula.
+// The curves, one per table or formula. Each gives its value at the parameter's minimum for a NaN x.
 double BalanceCurve(double x, double minValue, double maxValue);
 double PortamentoCurve(double x, double minValue, double maxValue);
 double Lfo2RateCurve(double x, double minValue, double maxValue);

@@ -5,8 +5,11 @@
 
 namespace vlm {
 
+// A NaN has no place on the knob and reads as 0, as a parameter reads it as its minimum.
 inline double Hold01(double x) {
-  return std::clamp(x, 0.0, 1.0);
+  if (!(x > 0.0))
+    return 0.0;
+  return x < 1.0 ? x : 1.0;
 }
 
 // Limits v to lo..hi; hi wins when the range is inverted, as a plain max-then-min does (the engine's

@@ -159,13 +159,17 @@ double ReversePulseWidth(double v) {
   return 1.0 - std::clamp(v, 0.0, 50.0) / 50.0;
 }
 
-// Common bodies of every shape: clone, display type, and the forward curve over the parameter's range.
+// Common bodies of every shape: clone, display type, the forward curve over the parameter's range, and the
+// reverse rule of the derived class (its static Reverse). A NaN is the parameter's minimum both ways.
 template <class Derived, CurveFn Curve, int DisplayType> class CurveShape : public keel::IParam::Shape {
 public:
   std::unique_ptr<keel::IParam::Shape> Clone() const override { return std::make_unique<Derived>(); }
   int GetDisplayType() const override { return DisplayType; }
   double NormalizedToValue(double x, const keel::IParam& param) const override {
     return Curve(x, param.GetMin(), param.GetMax());
+  }
+  double ValueToNormalized(double v, const keel::IParam& param) const final {
+    return Derived::Reverse(std::isnan(v) ? param.GetMin() : v, param);
   }
 };
 
@@ -177,18 +181,14 @@ constexpr int kDisplayCubeRoot = 6;
 template <class Derived, CurveFn Curve, int DisplayType, const SearchRule& Rule>
 class SearchShape : public CurveShape<Derived, Curve, DisplayType> {
 public:
-  double ValueToNormalized(double v, const keel::IParam& param) const override {
-    return ReverseSearch(Rule, v, param);
-  }
+  static double Reverse(double v, const keel::IParam& param) { return ReverseSearch(Rule, v, param); }
 };
 
 // A shape whose reverse is the envelope segment scan.
 template <class Derived, CurveFn Curve, const CurveTable& Table>
 class EnvelopeTimeShape : public CurveShape<Derived, Curve, kDisplayCubeRoot> {
 public:
-  double ValueToNormalized(double v, const keel::IParam& param) const override {
-    return ReverseEnvelopeTime(Table, v, param);
-  }
+  static double Reverse(double v, const keel::IParam& param) { return ReverseEnvelopeTime(Table, v, param); }
 };
 
 constexpr SearchRule kGlideTimeRule = Linear(kPortamentoCurve, ValueHold::ParamRange, 0.0, 2645.0);
@@ -219,7 +219,7 @@ constexpr SearchRule kDynamicsTimeRule = Linear(kDynamicsTimeCurve, ValueHold::Z
 
 class BalanceShape final : public CurveShape<BalanceShape, BalanceCurve, kDisplayLinear> {
 public:
-  double ValueToNormalized(double v, const keel::IParam&) const override { return ReverseBalance(v); }
+  static double Reverse(double v, const keel::IParam&) { return ReverseBalance(v); }
 };
 
 class GlideTimeShape final
@@ -227,9 +227,7 @@ class GlideTimeShape final
 
 class Lfo2RateShape final : public CurveShape<Lfo2RateShape, Lfo2RateCurve, kDisplayLog> {
 public:
-  double ValueToNormalized(double v, const keel::IParam& param) const override {
-    return ReverseLfo2Rate(v, param);
-  }
+  static double Reverse(double v, const keel::IParam& param) { return ReverseLfo2Rate(v, param); }
 };
 
 class Vco2FineShape final : public SearchShape<Vco2FineShape, Vco2FineCurve, kDisplayLinear, kVco2FineRule> {
@@ -239,7 +237,7 @@ class HpfCutoffShape final : public SearchShape<HpfCutoffShape, HpfCutoffCurve, 
 
 class VcfCutoffShape final : public CurveShape<VcfCutoffShape, CutoffCurveLookup, kDisplayLog> {
 public:
-  double ValueToNormalized(double v, const keel::IParam&) const override { return ReverseVcfCutoff(v); }
+  static double Reverse(double v, const keel::IParam&) { return ReverseVcfCutoff(v); }
 };
 
 class VcfEnvAmountShape final
@@ -270,7 +268,7 @@ class VcoModEnvShape final
 
 class PulseWidthShape final : public CurveShape<PulseWidthShape, PulseWidthCurve, kDisplayLinear> {
 public:
-  double ValueToNormalized(double v, const keel::IParam&) const override { return ReversePulseWidth(v); }
+  static double Reverse(double v, const keel::IParam&) { return ReversePulseWidth(v); }
 };
 
 class PwmAmountShape final

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "processor/params/ParamHold.h"
 #include "processor/params/ParamTable.h"
 
 namespace vlm {
@@ -71,11 +72,12 @@ double ToEngineValue(int index, double x) {
   if (index < 0 || index >= kNumParams)
     return 0.0;
   const ParamSpec& spec = gSpecs[static_cast<size_t>(index)];
-  x = std::clamp(x, 0.0, 1.0);
-  if (spec.isEnum)
-    return std::round((spec.enumCount - 1) * x);
+  // The curves hold x themselves and know which end of the knob their minimum is at, a NaN's place.
   if (spec.curve)
     return spec.curve(x, spec.min, spec.max);
+  x = Hold01(x);
+  if (spec.isEnum)
+    return std::round((spec.enumCount - 1) * x);
   if (spec.isExponential)
     return spec.min * std::pow(spec.max / spec.min, x);
   return spec.min + (spec.max - spec.min) * std::pow(x, spec.exponent);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -303,6 +304,58 @@ TEST_F(HMXModuleHostTest, CompareActiveChunkFindsTheStateItJustSaved) {
       instance->Effect()->CompareActiveChunk(reinterpret_cast<const PlugInChunk*>(saved.data()), &equal),
       HMX_SUCCESS);
   EXPECT_FALSE(equal);
+}
+
+// True when every sample of the instance's last block is a finite number.
+bool LastBlockIsFinite(const HostInstance& instance) {
+  for (int i = 0; i < instance.Frames(); ++i)
+    if (!std::isfinite(instance.Left()[i]) || !std::isfinite(instance.Right()[i]))
+      return false;
+  return true;
+}
+
+TEST_F(HMXModuleHostTest, ANaNFromTheHostGivesEverySoundParameterItsMinimumAndTheSoundStaysFinite) {
+  constexpr int kSoundParams = 189, kStateValues = 362, kValuesOfSoundParams = 181;
+  // Each parameter's minimum, as a restore of the lowest double everywhere gives it; the parameters that
+  // the state keeps in its text extension (the sync switches and divisions) run upwards from 0.
+  auto reference = loaded.NewInstance();
+  ASSERT_NE(reference, nullptr);
+  for (int id = kValuesOfSoundParams + 1; id <= kSoundParams; ++id)
+    reference->Effect()->UpdateParamFromHost(std::to_string(id).c_str(), 0.0, 0);
+  std::string error;
+  std::vector<uint8_t> lowest = reference->SaveState(error);
+  ASSERT_FALSE(lowest.empty()) << error;
+  for (int k = 0; k < kStateValues; ++k) {
+    const double value = std::numeric_limits<double>::lowest();
+    std::memcpy(reinterpret_cast<PlugInChunk*>(lowest.data())->Data() + 8 * k, &value, 8);
+  }
+  ASSERT_TRUE(reference->RestoreState(lowest, error)) << error;
+  const std::vector<double> minimum = HostValues(*reference);
+
+  const auto sendToEverySoundParameter = [&](double value) {
+    for (int id = 1; id <= kSoundParams; ++id)
+      instance->Effect()->UpdateParamFromHost(std::to_string(id).c_str(), value, 0);
+  };
+  sendToEverySoundParameter(0.5);
+  sendToEverySoundParameter(std::numeric_limits<double>::quiet_NaN());
+  const std::vector<double> afterNaN = HostValues(*instance);
+  for (int i = 0; i < kSoundParams; ++i)
+    EXPECT_EQ(afterNaN[size_t(i)], minimum[size_t(i)]) << "parameter " << i;
+
+  // A held chord over whatever the host left, NaN or either infinity.
+  for (const double value :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()}) {
+    sendToEverySoundParameter(value);
+    for (const double n : HostValues(*instance))
+      ASSERT_TRUE(n >= 0.0 && n <= 1.0) << value << " left a host value of " << n;
+    instance->Render({Packet({0x90, 48, 100}), Packet({0x90, 60, 100}), Packet({0x90, 72, 100})});
+    for (int b = 0; b < 16; ++b) {
+      instance->Render({});
+      ASSERT_TRUE(LastBlockIsFinite(*instance)) << "after " << value << ", block " << b;
+    }
+    instance->Render({Packet({0xB0, 123, 0})});
+  }
 }
 
 TEST_F(HMXModuleHostTest, TwoByteMessagesLeaveWithTheirOwnLength) {

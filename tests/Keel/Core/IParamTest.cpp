@@ -159,6 +159,25 @@ TEST(IParam, NormalizationRoundTripsAcrossShapes) {
   }
 }
 
+// Below one half the minimum, else the maximum: a lookup that finds no point for a NaN ends at the top.
+class TwoStepShape : public IParam::Shape {
+public:
+  std::unique_ptr<Shape> Clone() const override { return std::make_unique<TwoStepShape>(); }
+  int GetDisplayType() const override { return 0; }
+  double NormalizedToValue(double x, const IParam& p) const override {
+    return x < 0.5 ? p.GetMin() : p.GetMax();
+  }
+  double ValueToNormalized(double v, const IParam& p) const override { return v < p.GetMax() ? 0.0 : 1.0; }
+};
+
+TEST(IParam, ANaNGivesTheMinimumWhateverTheShapeMakesOfIt) {
+  IParam p;
+  p.InitDouble("Steps", 3, 2, 9, 0.01, "", 0, "", TwoStepShape());
+  EXPECT_EQ(p.FromNormalized(kNaN), 2.0);
+  EXPECT_EQ(p.Constrain(kNaN), 2.0);
+  EXPECT_EQ(p.ToNormalized(kNaN), 0.0);
+}
+
 TEST(IParam, SteppedNormalizationLandsOnSteps) {
   IParam p;
   Stepped0To3(p);

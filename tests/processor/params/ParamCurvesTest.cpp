@@ -1,6 +1,7 @@
 // Engine values of the parameter spec table: breakpoints, interpolation between them, holds and formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -116,12 +117,22 @@ TEST_F(ParamCurvesTest, CurvesHoldTheirOutputWithinTheirLimits) {
   EXPECT_EQ(1000.0, CutoffCurveLookup(1.0, 5.0, 1000.0));
 }
 
-TEST_F(ParamCurvesTest, InputIsHeldWithinZeroToOneAndNaNGivesTheLastValue) {
+TEST_F(ParamCurvesTest, InputIsHeldWithinZeroToOneAndNaNGivesTheLowestValue) {
   EXPECT_EQ(ToEngineValue(U(kToneEnv1Decay), 0.0), ToEngineValue(U(kToneEnv1Decay), -3.0));
   EXPECT_EQ(ToEngineValue(U(kToneEnv1Decay), 1.0), ToEngineValue(U(kToneEnv1Decay), 7.0));
+  // A NaN has no place on the knob: every row gives the value at its minimum (for Pulse Width, whose knob
+  // runs downwards, that is the top of the knob), and the infinities give the ends of the knob.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(9775.0104, Env1DecayCurve(nan, 0.1, 10000));
-  EXPECT_EQ(30000.0, CutoffCurveLookup(nan, 5, 30000));
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < kNumParams; ++i) {
+    const double atZero = ToEngineValue(i, 0.0), atOne = ToEngineValue(i, 1.0);
+    EXPECT_EQ(std::min(atZero, atOne), ToEngineValue(i, nan)) << i;
+    EXPECT_EQ(atZero, ToEngineValue(i, -inf)) << i;
+    EXPECT_EQ(atOne, ToEngineValue(i, inf)) << i;
+  }
+  EXPECT_EQ(6.7813, Env1DecayCurve(nan, 0.1, 10000));
+  EXPECT_EQ(5.0, CutoffCurveLookup(nan, 5, 30000));
+  EXPECT_EQ(0.0, PulseWidthCurve(nan, 0, 50));
 }
 
 TEST_F(ParamCurvesTest, EnumerationsRoundHalfAwayFromZero) {

@@ -2,7 +2,9 @@
 // limits and flat segments resolve as the instrument expects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 
@@ -96,6 +98,21 @@ TEST_F(ParamShapesTest, ReverseMappingReturnsTheKnobPositionAwayFromFlatSegments
         continue;
       EXPECT_NEAR(x, Reverse(p.index, v), 1e-12) << "param " << p.index << " value " << v;
     }
+  }
+}
+
+TEST_F(ParamShapesTest, ANaNIsTheMinimumBothWaysAndTheInfinitiesAreTheEnds) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const ShapedParam& p : kShaped) {
+    const double atZero = Forward(p.index, 0.0), atOne = Forward(p.index, 1.0);
+    EXPECT_EQ(std::min(atZero, atOne), Forward(p.index, nan)) << p.index;
+    EXPECT_EQ(atZero, Forward(p.index, -inf)) << p.index;
+    EXPECT_EQ(atOne, Forward(p.index, inf)) << p.index;
+    const keel::IParam& param = Param(p.index);
+    EXPECT_EQ(Reverse(p.index, param.GetMin()), Reverse(p.index, nan)) << p.index;
+    EXPECT_EQ(Reverse(p.index, param.GetMin()), Reverse(p.index, -inf)) << p.index;
+    EXPECT_EQ(Reverse(p.index, param.GetMax()), Reverse(p.index, inf)) << p.index;
   }
 }
 

@@ -35,13 +35,17 @@ public:
     Log("request", id);
     return effect ? effect->UpdateParamFromHost(id, n, 0) : 0;
   }
-  HMX_Result ReportValue(const char*, double) override { return 0; }
+  HMX_Result ReportValue(const char*, double n) override {
+    reportedNonFinite = reportedNonFinite || !std::isfinite(n);
+    return 0;
+  }
   HMX_Result RequestTouch(const char* id) override { return Log("touch", id); }
   HMX_Result RequestRelease(const char* id) override { return Log("release", id); }
   HMX_Result PostFieldPacket(int32_t, const void*, uint32_t) override { return Log("post", ""); }
 
   HMX_CEffectParameters* effect = nullptr;
   std::vector<std::string> calls;
+  bool reportedNonFinite = false;
 
 private:
   HMX_Result Log(const char* what, const char* id) {
@@ -274,12 +278,11 @@ TEST_F(EffectParametersTest, HostileChunksChangeNothing) {
   const double cutoff = Normalized("1");
   const double level = Normalized("2");
 
-  // Entries with the right names but the wrong type, a NaN and a value cut off by the size field.
+  // Entries with the right names but the wrong type, and a value cut off by the size field.
   std::vector<uint8_t> typed = ChunkBuffer(64);
-  const uint8_t data[] = {1,   1,   1,   1, 'd',  '_',  '1', 0, 0x3F, 0xF0, 0, 0,
-                          0,   0,   0,   0,                                       // "1" as a double
-                          'd', '_', '2', 0, 0x7F, 0xF8, 0,   0, 0,    0,    0, 0, // "2" = NaN
-                          'l', '_', '3', 0, 0,    0};                             // "3" cut short
+  const uint8_t data[] = {1,   1,   1,   1, 'd', '_', '1', 0, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, // "1" as a double
+                          'l', '_', '2', 0, 1,   0,   0,   0,                               // "2" as an int32
+                          'l', '_', '3', 0, 0,   0};                                        // "3" cut short
   std::memcpy(AsChunk(typed)->Data(), data, sizeof data);
   AsChunk(typed)->mSize = int32_t(sizeof data);
 
@@ -293,7 +296,7 @@ TEST_F(EffectParametersTest, HostileChunksChangeNothing) {
     std::vector<uint8_t>* buffer;
     HMX_Result expected;
   };
-  for (const Case& c : {Case{"wrong types, NaN, short value", &typed, HMX_ERROR_MALFORMED_CHUNK},
+  for (const Case& c : {Case{"wrong types, short value", &typed, HMX_ERROR_MALFORMED_CHUNK},
                         Case{"no chunk marker", &unmarked, HMX_ERROR_MALFORMED_CHUNK},
                         Case{"negative size", &negative, HMX_ERROR_MALFORMED_CHUNK}}) {
     EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, AsChunk(*c.buffer)), c.expected)
@@ -303,6 +306,42 @@ TEST_F(EffectParametersTest, HostileChunksChangeNothing) {
     EXPECT_DOUBLE_EQ(Normalized("3"), 0.0) << c.what;
   }
   EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, nullptr), HMX_ERROR_NULL_ARGUMENT);
+}
+
+TEST_F(EffectParametersTest, ANaNGivesTheMinimumAndAnInfinityTheEndItPointsTo) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // The controls chunk carries "2" (Level, 0 to 10) as a double.
+  const auto restoreLevel = [&](double value) {
+    std::vector<uint8_t> chunk = ChunkBuffer(16);
+    const uint8_t head[] = {1, 1, 1, 1, 'd', '_', '2', 0};
+    std::memcpy(AsChunk(chunk)->Data(), head, sizeof head);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 7; i >= 0; --i, bits >>= 8) // values are big-endian
+      AsChunk(chunk)->Data()[sizeof head + size_t(i)] = uint8_t(bits);
+    AsChunk(chunk)->mSize = 16;
+    return effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, AsChunk(chunk));
+  };
+  struct Case {
+    const char* what;
+    double value;
+    double expected;
+  };
+  for (const Case& c : {Case{"NaN", kNaN, 0.0}, Case{"+inf", kInf, 1.0}, Case{"-inf", -kInf, 0.0}}) {
+    for (const char* id : {"1", "2"}) {
+      effect->UpdateParamFromHost(id, 0.5, 0);
+      EXPECT_EQ(effect->UpdateParamFromHost(id, c.value, 0), HMX_SUCCESS);
+      EXPECT_EQ(Normalized(id), c.expected) << c.what << " from the host to " << id;
+      effect->UpdateParamFromHost(id, 0.5, 0);
+      EXPECT_EQ(effect->SetParamNormalized(id, c.value), HMX_SUCCESS);
+      EXPECT_EQ(Normalized(id), c.expected) << c.what << " set as normalized to " << id;
+    }
+    effect->UpdateParamFromHost("2", 0.5, 0);
+    EXPECT_EQ(restoreLevel(c.value), HMX_SUCCESS);
+    EXPECT_EQ(Normalized("2"), c.expected) << c.what << " in the controls chunk";
+    EXPECT_FALSE(host.reportedNonFinite) << c.what << ": reported to the host as it came";
+  }
 }
 
 TEST_F(EffectParametersTest, AControlsChunkCutShortKeepsWhatWasReadAndAnswersAFailure) {

@@ -2,7 +2,6 @@
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_CEffectParameters.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -444,9 +443,10 @@ HMX_Result HMX_CEffectParameters::SetChunk(uint32_t chunkID, const PlugInChunk* 
       bool b = false;
       double d = 0.0;
       HMX_CString text;
-      // A value that is not a finite number is not put into a parameter.
+      // A NaN or an infinity goes in like any value: the parameter's taper reads a NaN as its minimum and
+      // holds an infinity to its range.
       if (parameter->ReadFloat(f)) {
-        if (mChunkParser.FindDouble(id, d) && std::isfinite(float(d)))
+        if (mChunkParser.FindDouble(id, d))
           parameter->WriteFloat(float(d));
       } else if (parameter->ReadInt32(i)) {
         if (mChunkParser.FindInt32(id, i))
@@ -455,7 +455,7 @@ HMX_Result HMX_CEffectParameters::SetChunk(uint32_t chunkID, const PlugInChunk* 
         if (mChunkParser.FindInt32(id, i))
           parameter->WriteBool(i != 0);
       } else if (parameter->ReadDouble(d)) {
-        if (mChunkParser.FindDouble(id, d) && std::isfinite(d))
+        if (mChunkParser.FindDouble(id, d))
           parameter->WriteDouble(d);
       } else if (parameter->ReadText(&text)) {
         if (mChunkParser.FindString(id, &text))

@@ -17,11 +17,13 @@ public:
   T MaxValue() const override { return mMax; }
   T MinValue() const override { return mMin; }
 
+  // A NaN gives the lower end.
   T ConstrainReal(T value) const override {
     if (mMin == mMax)
       return mMin;
+    const double lo = double(std::min(mMin, mMax)), hi = double(std::max(mMin, mMax));
     const double rounded = std::floor(double(value) * Resolution + 0.5) / Resolution;
-    return ToT(std::clamp(rounded, double(std::min(mMin, mMax)), double(std::max(mMin, mMax))));
+    return ToT(rounded >= lo ? std::min(rounded, hi) : lo);
   }
 
   T NormalizedToReal(double normalized) const override {

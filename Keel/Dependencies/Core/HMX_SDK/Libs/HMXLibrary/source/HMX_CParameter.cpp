@@ -2,6 +2,7 @@
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_CParameter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace {
@@ -207,8 +208,9 @@ template <typename T> void HMX_CParameter<T>::AcceptNormalized(double normalized
   if (!mNeedsReport && value == mValue.Value())
     return;
   mValue.SetValue(value);
+  // A NaN or an infinity is not told back as it came: the host hears where the value landed.
   if (mAutomation)
-    mAutomation->ReportValue(ParameterID(), normalized);
+    mAutomation->ReportValue(ParameterID(), std::isfinite(normalized) ? normalized : Normalized());
   mNeedsReport = false;
 }
 
