@@ -95,8 +95,7 @@ private:
   void DiscardOutput();
 
   HMX_IParameter* mBypass = nullptr; // owned by the parameter manager; gone after TeardownEffect
-  std::atomic<bool> mTornDown{false};
-  void* mTransport = nullptr; // the host's transport of the current block
+  void* mTransport = nullptr;        // the host's transport of the current block
   PtrList<HeapString> mParamIDs;
   std::vector<MidiMsg> mMidiOut;
   int mMidiOutRead = 0;

@@ -39,8 +39,9 @@ TimeInfo Advanced(const TimeInfo& time, int frames, double sampleRate) {
 } // namespace
 
 void IKeelHMX::RenderBlock(HMX_InstanceContext& context, void* const*, int32_t) {
-  // After teardown the parameters, the bypass among them, are gone.
-  if (mTornDown.load(std::memory_order_acquire))
+  // Before Initialize the processor is not prepared; after the teardown the parameters, the bypass
+  // among them, are gone. Either way the block is left as the host gave it.
+  if (!IsLive())
     return;
   bool bypassed = false;
   if (mBypass)

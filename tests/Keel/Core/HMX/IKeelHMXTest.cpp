@@ -409,6 +409,50 @@ TEST_F(IKeelHMXTest, RenderAfterTeardownDoesNothing) {
   EXPECT_TRUE(processor->log.empty());
 }
 
+// Only an instance that was initialised and not torn down renders or restores a chunk: before
+// Initialize its processor is not prepared, after the teardown its parameters are gone, and an
+// Initialize after the teardown is refused, so the instance stays down.
+TEST_F(IKeelHMXTest, OnlyALiveInstanceRendersOrTakesAChunk) {
+  processor->GetParam(0)->Set(7.5);
+  uint32_t size = 0;
+  ASSERT_EQ(HMX_SUCCESS, processor->ChunkByteSize(HMX_FourCC("VLMP"), &size));
+  std::vector<uint8_t> storage(PlugInChunk::kDataOffset + size);
+  auto* chunk = reinterpret_cast<PlugInChunk*>(storage.data());
+  chunk->mChunkID = HMX_FourCC("VLMP");
+  ASSERT_EQ(HMX_SUCCESS, processor->FillChunk(HMX_FourCC("VLMP"), chunk));
+
+  enum class Stage { NotInitialized, TornDown, InitializedAfterTeardown };
+  for (const Stage stage : {Stage::NotInitialized, Stage::TornDown, Stage::InitializedAfterTeardown}) {
+    FakeController otherController;
+    auto other = std::make_unique<TestProcessor>();
+    alignas(8) unsigned char otherData[8] = {};
+    other->InitFieldData(keel::kFieldPrivateData, otherData, sizeof otherData);
+    if (stage != Stage::NotInitialized) {
+      ASSERT_EQ(HMX_SUCCESS, other->Initialize(otherController.Unknown()));
+      EXPECT_EQ(HMX_SUCCESS, other->TeardownEffect());
+    }
+    if (stage == Stage::InitializedAfterTeardown) {
+      EXPECT_EQ(HMX_ERROR_ALREADY_INITIALIZED, other->Initialize(otherController.Unknown()));
+    }
+    const std::string what = "stage " + std::to_string(int(stage));
+    EXPECT_EQ(HMX_ERROR_NOT_INITIALIZED, other->SetChunk(HMX_FourCC("VLMP"), chunk)) << what;
+    EXPECT_DOUBLE_EQ(0.0, other->GetParam(0)->Value()) << what;
+
+    const HMX_MIDIPacket noteOn{0, 3, {0x90, 60, 100, 0}, false};
+    inNode.buffer = &noteOn;
+    inNode.bufferCount = 1;
+    std::fill(left.begin(), left.end(), 1.0f);
+    context.fields[keel::kFieldPrivateData] = otherData;
+    Render();
+    context.fields[keel::kFieldPrivateData] = privateData;
+    inNode.buffer = nullptr;
+    inNode.bufferCount = 0;
+    EXPECT_FLOAT_EQ(1.0f, left[0]) << what << ": the block was rendered";
+    EXPECT_TRUE(other->log.empty()) << what;
+    other->TeardownEffect();
+  }
+}
+
 TEST_F(IKeelHMXTest, TransportTicksBecomeQuarterNotes) {
   Render();
   const keel::TimeInfo& info = processor->GetTimeInfo();
