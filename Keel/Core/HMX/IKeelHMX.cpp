@@ -105,7 +105,7 @@ bool IKeelHMX::DeferSysexMsg(const SysExMsg& msg) {
 
 HMX_Result IKeelHMX::TeardownEffect() {
   // The base marks the instance down before it frees the parameters, the bypass among them; the
-  // real-time call that may come once more asks IsLive first.
+  // real-time call that may come once more asks IsTornDown first.
   const HMX_Result done = HMX_CIKeelParameters::TeardownEffect();
   mBypass = nullptr;
   return done;
@@ -213,10 +213,11 @@ HMX_Result IKeelHMX::SetChunk(uint32_t chunkID, const PlugInChunk* chunk) {
     return HMX_ERROR_NULL_OBJECT;
   if (chunkID != StateChunkID())
     return HMX_ERROR_INVALID_CHUNK_ID;
-  // Before Initialize or after the teardown the host has no parameters to show the restored state
-  // and nothing renders it: refused, the state stays as it is.
-  if (const HMX_Result live = RequireLive("IKeelHMX::SetChunk"); live != HMX_SUCCESS)
-    return live;
+  // After the teardown the host has no parameters to show a restored state and nothing renders it:
+  // refused, the state stays as it is. (Before Initialize the processor takes it, and the parameters
+  // that Initialize makes start from it.)
+  if (const HMX_Result down = RefuseWhenTornDown("IKeelHMX::SetChunk"); down != HMX_SUCCESS)
+    return down;
   return HMX::GuardedCall("IKeelHMX::SetChunk", [&] {
     ByteChunk state;
     if (chunk->mSize > 0) {

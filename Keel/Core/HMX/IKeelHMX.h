@@ -45,8 +45,12 @@ public:
   IKeelHMX(const HMXInstanceInfo& info, const PluginConfig& config);
   ~IKeelHMX() override;
 
-  // The HMX ID of a framework parameter: the decimal text of index + 1.
-  const char* ParamID(int paramIdx) const { return mParamIDs.Get(paramIdx)->Get(); }
+  // The HMX ID of a framework parameter: the decimal text of index + 1. Null before InitEffect made
+  // the IDs (an edit then names no host parameter, as after the teardown).
+  const char* ParamID(int paramIdx) const {
+    const HeapString* id = mParamIDs.Get(paramIdx);
+    return id ? id->Get() : nullptr;
+  }
 
   // IKeelAPIBase
   void CopyTrackName(HeapString& name) override;

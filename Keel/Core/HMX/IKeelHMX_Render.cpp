@@ -39,9 +39,9 @@ TimeInfo Advanced(const TimeInfo& time, int frames, double sampleRate) {
 } // namespace
 
 void IKeelHMX::RenderBlock(HMX_InstanceContext& context, void* const*, int32_t) {
-  // Before Initialize the processor is not prepared; after the teardown the parameters, the bypass
-  // among them, are gone. Either way the block is left as the host gave it.
-  if (!IsLive())
+  // After the teardown the parameters, the bypass among them, are gone: the block is left as the host
+  // gave it.
+  if (IsTornDown())
     return;
   bool bypassed = false;
   if (mBypass)

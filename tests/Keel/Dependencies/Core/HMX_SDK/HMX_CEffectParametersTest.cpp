@@ -442,9 +442,8 @@ TEST(EffectParametersLifecycle, InitializeIsTakenOnceAndTeardownFreesOnce) {
   }
 }
 
-// A chunk restored into an instance that has no parameters (not yet initialised, or torn down) could
-// reach nothing, so it is refused.
-TEST(EffectParametersLifecycle, SetChunkNeedsAnInitialisedInstance) {
+// A chunk restored into a torn-down instance could reach no parameter, so it is refused.
+TEST(EffectParametersLifecycle, SetChunkAfterTheTeardownIsRefused) {
   RecordingHostServices services;
   FakeEffectHost host;
   auto* effect = new StubEffect;
@@ -455,13 +454,12 @@ TEST(EffectParametersLifecycle, SetChunkNeedsAnInitialisedInstance) {
   chunk->mChunkID = HMX_CEffectParameters::kControlsChunkID;
   chunk->mSize = 4;
   std::memset(chunk->Data(), 1, 4); // the chunk marker and no entries
-  EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, chunk), HMX_ERROR_NOT_INITIALIZED)
-      << "before Initialize";
   ASSERT_EQ(effect->Initialize(host.Unknown()), HMX_SUCCESS);
   EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, chunk), HMX_SUCCESS);
   EXPECT_EQ(effect->TeardownEffect(), HMX_SUCCESS);
-  EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, chunk), HMX_ERROR_NOT_INITIALIZED)
-      << "after teardown";
+  services.traces.clear();
+  EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, chunk), HMX_ERROR_NOT_INITIALIZED);
+  EXPECT_EQ(services.traces.size(), 1u) << "the reason is traced";
   host.effect = nullptr;
   effect->Release();
 }

@@ -61,11 +61,10 @@ HMX_Result HMX_CEffectParameters::InnerQuery(const HMX_GUID& iid, void** out) {
   return CHCFUnknown::InnerQuery(iid, out);
 }
 
-HMX_Result HMX_CEffectParameters::RequireLive(const char* operation) const {
-  if (IsLive())
+HMX_Result HMX_CEffectParameters::RefuseWhenTornDown(const char* operation) const {
+  if (!IsTornDown())
     return HMX_SUCCESS;
-  HMX::HostTrace(HMX::kTracePriorityException, "%s - the instance is not initialised or was torn down",
-                 operation);
+  HMX::HostTrace(HMX::kTracePriorityException, "%s - the instance was torn down", operation);
   return HMX_ERROR_NOT_INITIALIZED;
 }
 
@@ -73,7 +72,7 @@ HMX_Result HMX_CEffectParameters::Initialize(IHCFUnknown* controller) {
   // Once only: a second call would replace the wrappers that the parameters already hold (and free the
   // automation wrapper under them), and a torn-down instance stays down.
   Lifecycle expected = Lifecycle::kCreated;
-  if (!mLifecycle.compare_exchange_strong(expected, Lifecycle::kStarting, std::memory_order_acq_rel)) {
+  if (!mLifecycle.compare_exchange_strong(expected, Lifecycle::kInitialized, std::memory_order_acq_rel)) {
     HMX::HostTrace(HMX::kTracePriorityException,
                    "HMX_CEffectParameters::Initialize - the instance was already initialised or torn down");
     return HMX_ERROR_ALREADY_INITIALIZED;
@@ -101,7 +100,6 @@ HMX_Result HMX_CEffectParameters::Initialize(IHCFUnknown* controller) {
       if (mNumChunkedParameters < 0)
         HMX::HostAssert(kSource, __LINE__, "mNumChunkedParameters >= 0");
     }
-    mLifecycle.store(Lifecycle::kLive, std::memory_order_release);
     return HMX_SUCCESS;
   });
 }
@@ -436,9 +434,9 @@ HMX_Result HMX_CEffectParameters::SetChunk(uint32_t chunkID, const PlugInChunk* 
     return HMX_ERROR_INVALID_CHUNK_ID;
   if (!chunk)
     return HMX_ERROR_NULL_ARGUMENT;
-  // Without parameters a chunk would restore nothing, yet be answered as restored.
-  if (const HMX_Result live = RequireLive("HMX_CEffectParameters::SetChunk"); live != HMX_SUCCESS)
-    return live;
+  // The parameters are gone: a chunk would restore nothing, yet be answered as restored.
+  if (const HMX_Result down = RefuseWhenTornDown("HMX_CEffectParameters::SetChunk"); down != HMX_SUCCESS)
+    return down;
   return HMX::GuardedCall("HMX_CEffectParameters::SetChunk", [&]() -> HMX_Result {
     // Data that does not even start like a controls chunk changes nothing and is reported.
     if (!HasControlsData(*chunk)) {

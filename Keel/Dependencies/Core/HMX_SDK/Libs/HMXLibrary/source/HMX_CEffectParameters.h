@@ -20,7 +20,7 @@
 #include <string>
 
 // Threads: the host's non-real-time threads; no lock of its own (the packet dispatcher guards its
-// dirty marks). IsLive may be asked on any thread. No exception leaves an operation: one caught is
+// dirty marks). IsTornDown may be asked on any thread. No exception leaves an operation: one caught is
 // traced and answered with HMX_ERROR_UNKNOWN_EXCEPTION.
 //
 // Life: created, initialised once, torn down once. Initialize on an instance that was initialised
@@ -99,8 +99,8 @@ public:
   // Creates the parameters; called once by Initialize with the host wrappers in place.
   virtual HMX_Result InitEffect() { return HMX_SUCCESS; }
 
-  // Initialised successfully and not torn down: the parameters and the host wrappers are in place.
-  bool IsLive() const { return mLifecycle.load(std::memory_order_acquire) == Lifecycle::kLive; }
+  // TeardownEffect was called: the parameters and the host wrappers are gone for good.
+  bool IsTornDown() const { return mLifecycle.load(std::memory_order_acquire) == Lifecycle::kTornDown; }
 
   // Answers the four effect-parameters interface IDs, then what CHCFUnknown answers.
   HMX_Result InnerQuery(const HMX_GUID& iid, void** out) override;
@@ -121,9 +121,8 @@ public:
   void IncrementChangeCount() { ++mChangeCount; }
 
 protected:
-  // HMX_SUCCESS while the instance is live; otherwise HMX_ERROR_NOT_INITIALIZED, traced for the
-  // operation that needed it.
-  HMX_Result RequireLive(const char* operation) const;
+  // HMX_ERROR_NOT_INITIALIZED, traced for the operation, once the instance is torn down; else HMX_SUCCESS.
+  HMX_Result RefuseWhenTornDown(const char* operation) const;
 
   // Runs body(parameter) for a registered ID; HMX_ERROR_INVALID_PARAMETER_ID otherwise.
   template <class Body> HMX_Result WithParam(const char* operation, const char* id, Body&& body) {
@@ -154,9 +153,9 @@ protected:
 
 private:
   enum class Lifecycle {
-    kCreated,  // Initialize not yet called
-    kStarting, // Initialize under way, or its InitEffect failed (the wrappers stay until the teardown)
-    kLive,
+    kCreated,     // Initialize not yet called
+    kInitialized, // Initialize called, whatever its InitEffect answered (the wrappers stay until the
+                  // teardown)
     kTornDown,
   };
 
