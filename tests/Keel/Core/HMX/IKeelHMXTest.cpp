@@ -473,7 +473,7 @@ TEST_F(IKeelHMXTest, ATornDownInstanceRendersNothingAndTakesNoChunk) {
 
 // Edits from the editor (or a controller's move) before Initialize or after the teardown change the
 // processor's value and tell the host nothing: it has no parameter for them.
-TEST_F(IKeelHMXTest, EditsOfAnInstanceThatIsNotLiveReachNoHostParameter) {
+TEST_F(IKeelHMXTest, EditsBeforeInitializeOrAfterTheTeardownReachNoHostParameter) {
   for (const bool initialized : {false, true}) {
     FakeController otherController;
     auto other = std::make_unique<TestProcessor>();
@@ -583,7 +583,7 @@ private:
 // The editor does not serve a torn-down effect: a GUI asked to bind one answers
 // HMX_ERROR_NOT_INITIALIZED and opens nothing. Once the GUI is torn down it holds no processor, even
 // when its release was the effect's last.
-TEST(IKeelHMXGUITest, TheEditorServesOnlyALiveEffect) {
+TEST(IKeelHMXGUITest, TheEditorDoesNotServeATornDownEffect) {
   enum class Stage { Live, NotInitialized, TornDown };
   for (const Stage stage : {Stage::Live, Stage::NotInitialized, Stage::TornDown}) {
     const std::string what = "stage " + std::to_string(int(stage));

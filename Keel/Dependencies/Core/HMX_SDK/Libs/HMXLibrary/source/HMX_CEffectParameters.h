@@ -25,7 +25,8 @@
 //
 // Life: created, initialised once, torn down once. Initialize on an instance that was initialised
 // (even when that failed) or torn down answers HMX_ERROR_ALREADY_INITIALIZED and changes nothing: the
-// parameters keep the wrappers they were attached to. A second teardown finds nothing left to free.
+// parameters keep the wrappers they were attached to. A second teardown finds nothing left to free;
+// a chunk restored after the teardown answers HMX_ERROR_NOT_INITIALIZED.
 class HMX_CEffectParameters : public HMX_IEffectParameters, public CHCFUnknown {
 public:
   static constexpr const char* kMasterBypassID = "MasterBypassID";
@@ -154,8 +155,7 @@ protected:
 private:
   enum class Lifecycle {
     kCreated,     // Initialize not yet called
-    kInitialized, // Initialize called, whatever its InitEffect answered (the wrappers stay until the
-                  // teardown)
+    kInitialized, // Initialize called, whatever InitEffect answered
     kTornDown,
   };
 
