@@ -503,6 +503,68 @@ TEST_F(HMXModuleHostTest, RenderAfterTeardownDoesNothing) {
   EXPECT_EQ(Peak(instance->Right(), 0, instance->Frames()), 0.0f);
 }
 
+int32_t ParamCount(HostInstance& instance) {
+  int32_t count = -1;
+  instance.Effect()->ParamCount(&count);
+  return count;
+}
+
+// A host that calls Initialize once more, before or after the teardown, is refused, and the instance
+// stays as it was: playing while it is live, silent once torn down. Its teardown then frees what the
+// first Initialize made, once (the sanitizer build sees any use after free).
+TEST_F(HMXModuleHostTest, InitializeIsTakenOnceInAnInstancesLife) {
+  struct Case {
+    const char* what;
+    bool tornDownFirst;
+  };
+  for (const Case& c : {Case{"a second Initialize", false}, Case{"Initialize after the teardown", true}}) {
+    auto other = loaded.NewInstance();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(ParamCount(*other), 379) << c.what;
+    if (c.tornDownFirst)
+      other->Teardown();
+    EXPECT_EQ(other->Initialize(), HMX_ERROR_ALREADY_INITIALIZED) << c.what;
+    EXPECT_EQ(ParamCount(*other), c.tornDownFirst ? 0 : 379) << c.what;
+    const float peak = other->Render({Packet({0x90, 60, 110})});
+    if (c.tornDownFirst) {
+      EXPECT_EQ(peak, 0.0f) << c.what << ": a torn-down instance renders nothing";
+    } else {
+      EXPECT_GT(peak, 0.0f) << c.what << ": the instance no longer plays";
+      // The host's automation still confirms what a parameter asks for: the far end of its range.
+      double value = -1.0;
+      other->Effect()->ParamNormalized("10", &value);
+      const double wanted = value < 0.5 ? 1.0 : 0.0;
+      EXPECT_EQ(other->Effect()->SetParamNormalized("10", wanted), HMX_SUCCESS) << c.what;
+      other->Effect()->ParamNormalized("10", &value);
+      EXPECT_EQ(value, wanted) << c.what;
+    }
+    other.reset(); // teardown (unless done) and the last release
+  }
+}
+
+// After the teardown: a second teardown frees nothing twice, a restored chunk is refused and changes
+// nothing, and blocks stay silent.
+TEST_F(HMXModuleHostTest, CallsAfterTheTeardownAreRefusedOrChangeNothing) {
+  auto source = loaded.NewInstance();
+  ASSERT_NE(source, nullptr);
+  source->Effect()->UpdateParamFromHost("10", 0.9, 0);
+  std::string error;
+  const std::vector<uint8_t> other = source->SaveState(error);
+  ASSERT_FALSE(other.empty()) << error;
+  const std::vector<uint8_t> before = instance->SaveState(error);
+  ASSERT_FALSE(before.empty()) << error;
+  ASSERT_NE(before, other);
+
+  instance->Teardown();
+  EXPECT_EQ(instance->Effect()->TeardownEffect(), HMX_SUCCESS) << "a second teardown";
+  const int changes = ChangeCount(*instance);
+  const auto* chunk = reinterpret_cast<const PlugInChunk*>(other.data());
+  EXPECT_EQ(instance->Effect()->SetChunk(chunk->mChunkID, chunk), HMX_ERROR_NOT_INITIALIZED);
+  EXPECT_EQ(ChangeCount(*instance), changes);
+  EXPECT_EQ(instance->SaveState(error), before) << "the refused chunk changed the state " << error;
+  EXPECT_EQ(instance->Render({Packet({0x90, 60, 110})}), 0.0f);
+}
+
 TEST_F(HMXModuleHostTest, MidiOutputWithoutAnOutputNodeIsDiscarded) {
   instance->SetMidiOutputNode(false);
   for (int b = 0; b < 50; ++b)

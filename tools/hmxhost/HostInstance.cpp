@@ -87,10 +87,14 @@ bool HostInstance::Create(std::string& error) {
   if (made->QueryInterface(HMX_IID_EffectParameters, &effect) != HMX_SUCCESS || !effect)
     return error = "the effect has no effect-parameters interface", false;
   mEffect = static_cast<HMX_IHCFEffectParameters*>(effect);
-  if (const HMX_Result r = mEffect->Initialize(mController.Unknown()); r != HMX_SUCCESS)
+  if (const HMX_Result r = Initialize(); r != HMX_SUCCESS)
     return error = "Initialize answered " + std::to_string(r), false;
   mEffect->InitFieldData(keel::kFieldPrivateData, mPrivateData, sizeof mPrivateData);
   return true;
+}
+
+HMX_Result HostInstance::Initialize() {
+  return mEffect ? mEffect->Initialize(mController.Unknown()) : HMX_ERROR_NULL_OBJECT;
 }
 
 float HostInstance::Render(const std::vector<keel::HMX_MIDIPacket>& midiIn) {

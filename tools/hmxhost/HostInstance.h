@@ -79,6 +79,9 @@ public:
 
   // Creates and initialises the effect; false with the reason in error.
   bool Create(std::string& error);
+  // The effect's Initialize with this host's controller and its answer. Create calls it; a host that
+  // calls it once more (also after the teardown) does so through here.
+  HMX_Result Initialize();
   // One block with the given MIDI packets; answers the block's peak level.
   float Render(const std::vector<keel::HMX_MIDIPacket>& midiIn);
   // The length of the following blocks, 1 to kMaxFrames.

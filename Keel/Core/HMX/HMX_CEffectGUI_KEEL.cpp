@@ -7,10 +7,25 @@
 
 namespace keel {
 
-void HMX_CEffectGUI_KEEL::AttachEffect() {
+HMX_Result HMX_CEffectGUI_KEEL::AttachEffect() {
   // The host hands the effect's interface; only our own effect objects can be bound.
   auto* parameters = dynamic_cast<HMX_CEffectParameters*>(static_cast<HMX_IHCFEffectParameters*>(Effect()));
-  mProcessor = dynamic_cast<IKeelHMX*>(parameters);
+  auto* processor = dynamic_cast<IKeelHMX*>(parameters);
+  mProcessor = nullptr;
+  if (!processor)
+    return HMX_ERROR_NULL_OBJECT;
+  if (processor->IsTornDown())
+    return HMX_ERROR_NOT_INITIALIZED;
+  mProcessor = processor;
+  return HMX_SUCCESS;
+}
+
+HMX_Result HMX_CEffectGUI_KEEL::TeardownGUI() {
+  // The base closes the view through the processor first, then releases the effect, which may be the
+  // processor's last reference.
+  const HMX_Result done = HMX_CEffectGUI::TeardownGUI();
+  mProcessor = nullptr;
+  return done;
 }
 
 void HMX_CEffectGUI_KEEL::OpenHostView() {

@@ -12,7 +12,11 @@ class HMX_CEffectGUI_KEEL : public HMX_CEffectGUI {
 public:
   HMX_CEffectGUI_KEEL() = default;
 
-  void AttachEffect() override;
+  // Binds only an effect of this framework that is not torn down: a torn-down one has no host
+  // parameters for the editor's edits and renders nothing.
+  HMX_Result AttachEffect() override;
+  // Forgets the processor too: the effect reference it came with is released.
+  HMX_Result TeardownGUI() override;
   void OpenHostView() override;
   void CloseHostView() override;
   HMX_Result ReportViewSize(HMX_ViewSize* out) override;
@@ -21,7 +25,7 @@ public:
   IKeelHMX* Processor() const { return mProcessor; }
 
 private:
-  IKeelHMX* mProcessor = nullptr;
+  IKeelHMX* mProcessor = nullptr; // bound from AttachEffect to TeardownGUI
 };
 
 } // namespace keel

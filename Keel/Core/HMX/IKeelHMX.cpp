@@ -104,10 +104,11 @@ bool IKeelHMX::DeferSysexMsg(const SysExMsg& msg) {
 }
 
 HMX_Result IKeelHMX::TeardownEffect() {
-  // The real-time call may come once more; it must find nothing of what is about to be freed.
-  mTornDown.store(true);
+  // The base marks the instance down before it frees the parameters, the bypass among them; the
+  // real-time call that may come once more asks IsTornDown first.
+  const HMX_Result done = HMX_CIKeelParameters::TeardownEffect();
   mBypass = nullptr;
-  return HMX_CIKeelParameters::TeardownEffect();
+  return done;
 }
 
 IKeelHMX::~IKeelHMX() {
@@ -212,6 +213,11 @@ HMX_Result IKeelHMX::SetChunk(uint32_t chunkID, const PlugInChunk* chunk) {
     return HMX_ERROR_NULL_OBJECT;
   if (chunkID != StateChunkID())
     return HMX_ERROR_INVALID_CHUNK_ID;
+  // After the teardown the host has no parameters to show a restored state and nothing renders it:
+  // refused, the state stays as it is. (Before Initialize the processor takes it, and the parameters
+  // that Initialize makes start from it.)
+  if (const HMX_Result down = RefuseWhenTornDown("IKeelHMX::SetChunk"); down != HMX_SUCCESS)
+    return down;
   return HMX::GuardedCall("IKeelHMX::SetChunk", [&] {
     ByteChunk state;
     if (chunk->mSize > 0) {

@@ -45,8 +45,12 @@ public:
   IKeelHMX(const HMXInstanceInfo& info, const PluginConfig& config);
   ~IKeelHMX() override;
 
-  // The HMX ID of a framework parameter: the decimal text of index + 1.
-  const char* ParamID(int paramIdx) const { return mParamIDs.Get(paramIdx)->Get(); }
+  // The HMX ID of a framework parameter: the decimal text of index + 1. Null before InitEffect made
+  // the IDs (an edit then names no host parameter, as after the teardown).
+  const char* ParamID(int paramIdx) const {
+    const HeapString* id = mParamIDs.Get(paramIdx);
+    return id ? id->Get() : nullptr;
+  }
 
   // IKeelAPIBase
   void CopyTrackName(HeapString& name) override;
@@ -95,8 +99,7 @@ private:
   void DiscardOutput();
 
   HMX_IParameter* mBypass = nullptr; // owned by the parameter manager; gone after TeardownEffect
-  std::atomic<bool> mTornDown{false};
-  void* mTransport = nullptr; // the host's transport of the current block
+  void* mTransport = nullptr;        // the host's transport of the current block
   PtrList<HeapString> mParamIDs;
   std::vector<MidiMsg> mMidiOut;
   int mMidiOutRead = 0;

@@ -39,8 +39,9 @@ TimeInfo Advanced(const TimeInfo& time, int frames, double sampleRate) {
 } // namespace
 
 void IKeelHMX::RenderBlock(HMX_InstanceContext& context, void* const*, int32_t) {
-  // After teardown the parameters, the bypass among them, are gone.
-  if (mTornDown.load(std::memory_order_acquire))
+  // After the teardown the parameters, the bypass among them, are gone: the block is left as the host
+  // gave it.
+  if (IsTornDown())
     return;
   bool bypassed = false;
   if (mBypass)

@@ -22,7 +22,7 @@ void ProcessNothing(void*, void*) {}
 class StubEffect : public HMX_CEffectParameters {};
 class StubGUI : public HMX_CEffectGUI {
 public:
-  void AttachEffect() override {}
+  HMX_Result AttachEffect() override { return HMX_SUCCESS; }
   void OpenHostView() override {}
   void CloseHostView() override {}
 };

@@ -2,6 +2,8 @@
 // its MIDI, system-exclusive and transport hand-over, and the process procedure.
 #include "Keel/Core/HMX/IKeelHMX.h"
 
+#include "Keel/Core/HMX/HMX_CEffectGUI_KEEL.h"
+
 #include "Keel/Dependencies/Core/HMX_SDK/Interfaces/HMX_IHCFTransport.h"
 #include "Keel/Dependencies/Core/HMX_SDK/Interfaces/HMX_IHCFViewContainer.h"
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_CString.h"
@@ -409,6 +411,83 @@ TEST_F(IKeelHMXTest, RenderAfterTeardownDoesNothing) {
   EXPECT_TRUE(processor->log.empty());
 }
 
+// A torn-down instance renders nothing and takes no chunk, and an Initialize after the teardown is
+// refused, so it stays down. Before Initialize the processor works on its own: it renders, and it takes
+// a chunk that the parameters made by Initialize then start from.
+TEST_F(IKeelHMXTest, ATornDownInstanceRendersNothingAndTakesNoChunk) {
+  processor->GetParam(0)->Set(7.5);
+  uint32_t size = 0;
+  ASSERT_EQ(HMX_SUCCESS, processor->ChunkByteSize(HMX_FourCC("VLMP"), &size));
+  std::vector<uint8_t> storage(PlugInChunk::kDataOffset + size);
+  auto* chunk = reinterpret_cast<PlugInChunk*>(storage.data());
+  chunk->mChunkID = HMX_FourCC("VLMP");
+  ASSERT_EQ(HMX_SUCCESS, processor->FillChunk(HMX_FourCC("VLMP"), chunk));
+
+  enum class Stage { NotInitialized, TornDown, InitializedAfterTeardown };
+  struct Case {
+    const char* what;
+    Stage stage;
+    bool live;
+  };
+  for (const Case& c :
+       {Case{"not initialised", Stage::NotInitialized, true}, Case{"torn down", Stage::TornDown, false},
+        Case{"initialised again after the teardown", Stage::InitializedAfterTeardown, false}}) {
+    FakeController otherController;
+    auto other = std::make_unique<TestProcessor>();
+    alignas(8) unsigned char otherData[8] = {};
+    other->InitFieldData(keel::kFieldPrivateData, otherData, sizeof otherData);
+    if (c.stage != Stage::NotInitialized) {
+      ASSERT_EQ(HMX_SUCCESS, other->Initialize(otherController.Unknown()));
+      EXPECT_EQ(HMX_SUCCESS, other->TeardownEffect());
+    }
+    if (c.stage == Stage::InitializedAfterTeardown) {
+      EXPECT_EQ(HMX_ERROR_ALREADY_INITIALIZED, other->Initialize(otherController.Unknown()));
+    }
+    EXPECT_EQ(c.live ? HMX_SUCCESS : HMX_ERROR_NOT_INITIALIZED, other->SetChunk(HMX_FourCC("VLMP"), chunk))
+        << c.what;
+    EXPECT_DOUBLE_EQ(c.live ? 7.5 : 0.0, other->GetParam(0)->Value()) << c.what;
+
+    const HMX_MIDIPacket noteOn{0, 3, {0x90, 60, 100, 0}, false};
+    inNode.buffer = &noteOn;
+    inNode.bufferCount = 1;
+    std::fill(left.begin(), left.end(), 1.0f);
+    context.fields[keel::kFieldPrivateData] = otherData;
+    Render();
+    context.fields[keel::kFieldPrivateData] = privateData;
+    inNode.buffer = nullptr;
+    inNode.bufferCount = 0;
+    EXPECT_EQ(c.live, other->held) << c.what << ": the block's MIDI";
+    if (!c.live) {
+      EXPECT_FLOAT_EQ(1.0f, left[0]) << c.what << ": the block is left as the host gave it";
+    }
+
+    if (c.stage == Stage::NotInitialized) {
+      ASSERT_EQ(HMX_SUCCESS, other->Initialize(otherController.Unknown()));
+      double normalized = -1.0;
+      other->ParamNormalized("1", &normalized);
+      EXPECT_DOUBLE_EQ(0.75, normalized) << c.what << ": the host parameter starts from the restored value";
+    }
+    other->TeardownEffect();
+  }
+}
+
+// Edits from the editor (or a controller's move) before Initialize or after the teardown change the
+// processor's value and tell the host nothing: it has no parameter for them.
+TEST_F(IKeelHMXTest, EditsBeforeInitializeOrAfterTheTeardownReachNoHostParameter) {
+  for (const bool initialized : {false, true}) {
+    FakeController otherController;
+    auto other = std::make_unique<TestProcessor>();
+    if (initialized) {
+      ASSERT_EQ(HMX_SUCCESS, other->Initialize(otherController.Unknown()));
+      other->TeardownEffect();
+    }
+    other->BeginParamChangeFromUI(0);
+    other->SendParameterValueFromUI(0, 0.5);
+    other->EndParamChangeFromUI(0);
+    EXPECT_DOUBLE_EQ(5.0, other->GetParam(0)->Value()) << (initialized ? "torn down" : "not initialised");
+  }
+}
+
 TEST_F(IKeelHMXTest, TransportTicksBecomeQuarterNotes) {
   Render();
   const keel::TimeInfo& info = processor->GetTimeInfo();
@@ -457,6 +536,7 @@ namespace {
 class FakeView : public FakeHostObject<HMX_IHCFViewContainer> {
 public:
   FakeView() { Offer(HMX_IID_ViewContainer_V1, static_cast<HMX_IHCFViewContainer*>(this)); }
+  void* NativeViewPtr() override { return this; }
   HMX_Result RequestViewSize(const HMX_ViewSize* size) override {
     requests.emplace_back(int(size->width), int(size->height));
     return HMX_SUCCESS;
@@ -484,6 +564,60 @@ TEST(IKeelHMXEditorTest, ResizeAsksTheHostOnlyWhenTheSizeChanges) {
   EXPECT_EQ(1000, processor->GetEditorWidth());
   EXPECT_EQ(700, processor->GetEditorHeight());
   link->SetViewContainer(nullptr);
+}
+
+// The host's controller as the GUI sees it: it also answers the effect it belongs to.
+class GUIController : public FakeController {
+public:
+  explicit GUIController(keel::IKeelHMX& effect) : mEffect(effect) {}
+  HMX_Result QueryInterface(const HMX_GUID& iid, void** out) override {
+    if (iid == HMX_IID_EffectParameters)
+      return mEffect.QueryInterface(iid, out);
+    return FakeController::QueryInterface(iid, out);
+  }
+
+private:
+  keel::IKeelHMX& mEffect;
+};
+
+// The editor does not serve a torn-down effect: a GUI asked to bind one answers
+// HMX_ERROR_NOT_INITIALIZED and opens nothing. Once the GUI is torn down it holds no processor, even
+// when its release was the effect's last.
+TEST(IKeelHMXGUITest, TheEditorDoesNotServeATornDownEffect) {
+  enum class Stage { Live, NotInitialized, TornDown };
+  for (const Stage stage : {Stage::Live, Stage::NotInitialized, Stage::TornDown}) {
+    const std::string what = "stage " + std::to_string(int(stage));
+    auto* processor = new TestProcessor;
+    processor->AddRef(); // the host's reference
+    FakeController controller;
+    if (stage != Stage::NotInitialized) {
+      ASSERT_EQ(HMX_SUCCESS, processor->Initialize(controller.Unknown()));
+    }
+    if (stage == Stage::TornDown)
+      processor->TeardownEffect();
+    GUIController guiController(*processor);
+    auto* gui = new keel::HMX_CEffectGUI_KEEL;
+    gui->AddRef();
+    const bool binds = stage != Stage::TornDown;
+    EXPECT_EQ(binds ? HMX_SUCCESS : HMX_ERROR_NOT_INITIALIZED, gui->InitializeGUI(guiController.Unknown()))
+        << what;
+    EXPECT_EQ(binds ? processor : nullptr, gui->Processor()) << what;
+    FakeView view;
+    EXPECT_EQ(HMX_SUCCESS, gui->SetViewContainer(view.Unknown())) << what;
+    auto* link = static_cast<keel::IKeelHMXView_Interface*>(processor->GetHMXViewInterface());
+    EXPECT_EQ(binds, link->GetViewContainer() != nullptr) << what << ": the editor's view";
+    EXPECT_EQ(HMX_SUCCESS, gui->SetViewContainer(nullptr)) << what;
+
+    // The host is done with the effect while the GUI still holds it; the GUI's teardown releases it last.
+    if (stage != Stage::TornDown)
+      processor->TeardownEffect();
+    processor->Release();
+    EXPECT_EQ(HMX_SUCCESS, gui->TeardownGUI()) << what;
+    EXPECT_EQ(nullptr, gui->Processor()) << what;
+    EXPECT_EQ(HMX_SUCCESS, gui->SetViewContainer(view.Unknown())) << what << ": a view after the teardown";
+    EXPECT_EQ(HMX_SUCCESS, gui->SetViewContainer(nullptr)) << what;
+    gui->Release();
+  }
 }
 
 } // namespace

@@ -56,6 +56,11 @@ inline constexpr HMX_Result HMX_ERROR_ARGUMENT_BUFFER_OVERFLOW = -20046;
 inline constexpr HMX_Result HMX_PLUGIN_ERROR_FIRST = -21000;
 inline constexpr HMX_Result HMX_PLUGIN_ERROR_LAST = -20600;
 
+// Taken from the plug-in's range: Initialize on an effect that was already initialised or torn down
+// (an effect is initialised once in its life), or InitializeGUI on a GUI still bound to an effect.
+// The call changes nothing.
+inline constexpr HMX_Result HMX_ERROR_ALREADY_INITIALIZED = HMX_PLUGIN_ERROR_LAST;
+
 // Answer of HostTrace when its message cannot be formatted.
 inline constexpr HMX_Result HMX_ERROR_TRACE_FORMAT = -20051;
 

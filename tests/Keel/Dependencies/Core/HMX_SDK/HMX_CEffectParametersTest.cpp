@@ -399,6 +399,110 @@ TEST_F(EffectParametersTest, TeardownDeletesParametersBeforeTheWrappersTheyUse) 
   EXPECT_EQ(effect->FlushParamUpdates(), HMX_SUCCESS) << "nothing left to post to";
 }
 
+// Lifecycle calls in orders a host should not use. Initialize is taken once: a later one is refused
+// and changes nothing, so the parameters keep the automation wrapper they were attached to and the
+// second controller is held by nothing; a second teardown finds nothing left to free.
+TEST(EffectParametersLifecycle, InitializeIsTakenOnceAndTeardownFreesOnce) {
+  enum class Call { Initialize, InitializeWithOtherHost, Teardown };
+  struct Step {
+    Call call;
+    HMX_Result expected;
+  };
+  struct Case {
+    const char* what;
+    bool initEffectThrows;
+    std::vector<Step> steps;
+    int32_t parametersAfter;
+  };
+  const Case cases[] = {
+      {"Initialize twice",
+       false,
+       {{Call::Initialize, HMX_SUCCESS}, {Call::InitializeWithOtherHost, HMX_ERROR_ALREADY_INITIALIZED}},
+       5},
+      {"Initialize after teardown",
+       false,
+       {{Call::Initialize, HMX_SUCCESS},
+        {Call::Teardown, HMX_SUCCESS},
+        {Call::InitializeWithOtherHost, HMX_ERROR_ALREADY_INITIALIZED}},
+       0},
+      {"Initialize after one whose InitEffect failed",
+       true,
+       {{Call::Initialize, HMX_ERROR_UNKNOWN_EXCEPTION},
+        {Call::InitializeWithOtherHost, HMX_ERROR_ALREADY_INITIALIZED}},
+       0},
+      {"teardown twice",
+       false,
+       {{Call::Initialize, HMX_SUCCESS}, {Call::Teardown, HMX_SUCCESS}, {Call::Teardown, HMX_SUCCESS}},
+       0},
+      {"teardown before Initialize",
+       false,
+       {{Call::Teardown, HMX_SUCCESS}, {Call::InitializeWithOtherHost, HMX_ERROR_ALREADY_INITIALIZED}},
+       0},
+  };
+  for (const Case& c : cases) {
+    RecordingHostServices services;
+    FakeEffectHost host, other;
+    auto* effect = new StubEffect;
+    effect->AddRef();
+    host.effect = other.effect = effect;
+    effect->throwInInit = c.initEffectThrows;
+    for (const Step& step : c.steps) {
+      HMX_Result answered = HMX_SUCCESS;
+      switch (step.call) {
+      case Call::Initialize:
+        answered = effect->Initialize(host.Unknown());
+        break;
+      case Call::InitializeWithOtherHost:
+        answered = effect->Initialize(other.Unknown());
+        break;
+      case Call::Teardown:
+        answered = effect->TeardownEffect();
+        break;
+      }
+      EXPECT_EQ(answered, step.expected) << c.what;
+    }
+    int32_t count = -1;
+    effect->ParamCount(&count);
+    EXPECT_EQ(count, c.parametersAfter) << c.what;
+    EXPECT_EQ(other.refs, 0) << c.what << ": a refused Initialize keeps no wrapper of its controller";
+    EXPECT_TRUE(other.calls.empty()) << c.what;
+    if (c.parametersAfter > 0) {
+      // The parameters still reach the host they were initialised with.
+      host.calls.clear();
+      EXPECT_EQ(effect->SetParamNormalized("3", 1.0), HMX_SUCCESS) << c.what;
+      EXPECT_EQ(host.calls, (std::vector<std::string>{"touch 3", "request 3", "release 3"})) << c.what;
+    }
+    host.calls.clear();
+    EXPECT_EQ(effect->TeardownEffect(), HMX_SUCCESS) << c.what;
+    EXPECT_EQ(int32_t(host.calls.size()), c.parametersAfter) << c.what << ": each parameter unregisters once";
+    host.effect = other.effect = nullptr;
+    effect->Release();
+    EXPECT_EQ(host.refs, 0) << c.what << ": the wrappers went with the teardown";
+  }
+}
+
+// A chunk restored into a torn-down instance could reach no parameter, so it is refused.
+TEST(EffectParametersLifecycle, SetChunkAfterTheTeardownIsRefused) {
+  RecordingHostServices services;
+  FakeEffectHost host;
+  auto* effect = new StubEffect;
+  effect->AddRef();
+  host.effect = effect;
+  std::vector<uint8_t> buffer(PlugInChunk::kDataOffset + 8, 0);
+  auto* chunk = reinterpret_cast<PlugInChunk*>(buffer.data());
+  chunk->mChunkID = HMX_CEffectParameters::kControlsChunkID;
+  chunk->mSize = 4;
+  std::memset(chunk->Data(), 1, 4); // the chunk marker and no entries
+  ASSERT_EQ(effect->Initialize(host.Unknown()), HMX_SUCCESS);
+  EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, chunk), HMX_SUCCESS);
+  EXPECT_EQ(effect->TeardownEffect(), HMX_SUCCESS);
+  services.traces.clear();
+  EXPECT_EQ(effect->SetChunk(HMX_CEffectParameters::kControlsChunkID, chunk), HMX_ERROR_NOT_INITIALIZED);
+  EXPECT_EQ(services.traces.size(), 1u) << "the reason is traced";
+  host.effect = nullptr;
+  effect->Release();
+}
+
 TEST(EffectParametersFailures, AnExceptionInTheSubclassIsAnsweredAndTraced) {
   RecordingHostServices services;
   FakeEffectHost host;

@@ -331,7 +331,10 @@ public:
 
 class TestGUI : public HMX_CEffectGUI {
 public:
-  void AttachEffect() override { log.push_back("attach"); }
+  HMX_Result AttachEffect() override {
+    log.push_back("attach");
+    return attachResult;
+  }
   void OpenHostView() override {
     if (throwOnOpen)
       throw std::runtime_error("no display");
@@ -344,6 +347,7 @@ public:
   }
   std::vector<std::string> log;
   bool throwOnOpen = false;
+  HMX_Result attachResult = HMX_SUCCESS;
 };
 
 TEST(HMX_CEffectGUI, OpensRefreshesReplacesAndClosesItsView) {
@@ -378,6 +382,34 @@ TEST(HMX_CEffectGUI, OpensRefreshesReplacesAndClosesItsView) {
   EXPECT_EQ(out, static_cast<HMX_IHCFEffectGUI_V2*>(gui));
   gui->Release();
   gui->Release(); // the last release deletes it
+}
+
+// A GUI is bound to one effect at a time: InitializeGUI while bound is refused and keeps the first
+// controller and effect (a second binding would leave the first effect's editor holding this GUI's
+// view); after TeardownGUI it may be bound again. An effect the derived class cannot serve is not
+// bound: its answer is InitializeGUI's and nothing of the controller is kept.
+TEST(HMX_CEffectGUI, BindsOneEffectAtATimeAndKeepsNothingOfOneItCannotServe) {
+  FakeGUIController first, second;
+  TestGUI gui;
+  EXPECT_EQ(gui.InitializeGUI(&first), 0);
+  EXPECT_EQ(gui.InitializeGUI(&second), HMX_ERROR_ALREADY_INITIALIZED);
+  EXPECT_EQ(gui.Effect(), static_cast<HMX_IHCFEffectParameters*>(&first.effect));
+  EXPECT_EQ(second.refs, 0);
+  EXPECT_EQ(second.effect.refs, 0);
+  EXPECT_EQ(gui.log, (std::vector<std::string>{"attach"}));
+  EXPECT_EQ(gui.TeardownGUI(), 0);
+  EXPECT_EQ(first.refs, 0);
+  EXPECT_EQ(first.effect.refs, 0);
+
+  gui.attachResult = HMX_ERROR_NOT_INITIALIZED;
+  EXPECT_EQ(gui.InitializeGUI(&second), HMX_ERROR_NOT_INITIALIZED);
+  EXPECT_EQ(gui.Effect(), nullptr);
+  EXPECT_EQ(gui.Controller(), nullptr);
+  EXPECT_EQ(second.refs, 0);
+  EXPECT_EQ(second.effect.refs, 0);
+  gui.attachResult = HMX_SUCCESS;
+  EXPECT_EQ(gui.InitializeGUI(&second), 0) << "an unbound GUI may be bound";
+  EXPECT_EQ(gui.TeardownGUI(), 0);
 }
 
 TEST(HMX_CEffectGUI, WithoutAControllerItIsNotInitialisedAndHookFailuresStayInside) {

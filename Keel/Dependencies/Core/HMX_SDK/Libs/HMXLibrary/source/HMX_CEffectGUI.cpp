@@ -38,23 +38,34 @@ HMX_Result HMX_CEffectGUI::InnerQuery(const HMX_GUID& iid, void** out) {
 
 HMX_Result HMX_CEffectGUI::InitializeGUI(IHCFUnknown* controller) {
   return Guarded("HMX_CEffectGUI::InitializeGUI", [&] {
-    mController = std::make_unique<HMX_VController>(controller);
-    if (!controller || !mController)
+    // One effect at a time: binding another would leave the first one's editor holding this GUI's
+    // view, which goes when the GUI closes it.
+    if (mController)
+      return HMX_ERROR_ALREADY_INITIALIZED;
+    if (!controller)
       return HMX_ERROR_NOT_INITIALIZED;
+    mController = std::make_unique<HMX_VController>(controller);
     mEffect = HMX_AskInterface<HMX_IHCFEffectParameters>(controller, HMX_IID_EffectParameters);
     mTransport = std::make_unique<HMX_VTransport>(controller);
-    AttachEffect();
+    if (const HMX_Result attached = AttachEffect(); attached != HMX_SUCCESS) {
+      ReleaseHostObjects();
+      return attached;
+    }
     return HMX_SUCCESS;
   });
+}
+
+void HMX_CEffectGUI::ReleaseHostObjects() {
+  mEffect.Reset();
+  mController.reset();
+  mTransport.reset();
 }
 
 HMX_Result HMX_CEffectGUI::TeardownGUI() {
   return Guarded("HMX_CEffectGUI::TeardownGUI", [&] {
     if (mViewContainer)
       SetViewContainer(nullptr);
-    mEffect.Reset();
-    mController.reset();
-    mTransport.reset();
+    ReleaseHostObjects();
     return HMX_SUCCESS;
   });
 }

@@ -14,6 +14,8 @@
 
 // Threads: the host's user-interface thread. Before its last release the object must have closed
 // its view (TeardownGUI or SetViewContainer(null)), since closing is the derived class's hook.
+// InitializeGUI binds one effect until TeardownGUI; another InitializeGUI meanwhile answers
+// HMX_ERROR_ALREADY_INITIALIZED and changes nothing.
 class HMX_CEffectGUI : public HMX_IEffectGUI, public CHCFUnknown {
 public:
   explicit HMX_CEffectGUI(IHCFUnknown* outer = nullptr);
@@ -41,7 +43,9 @@ public:
   HMX_Result GUIExtensionE(void*) override { return HMX_SUCCESS; }
 
   // Hooks of the derived class.
-  virtual void AttachEffect() = 0;
+  // Binds the effect that the controller answered (Effect()): HMX_SUCCESS when the GUI can serve it.
+  // Any other answer is InitializeGUI's, and the GUI keeps nothing of the controller.
+  virtual HMX_Result AttachEffect() = 0;
   virtual void OpenHostView() = 0;
   virtual void CloseHostView() = 0;
   // Calls ParamChangedHook for every parameter ID the effect reports.
@@ -57,6 +61,9 @@ public:
   HMX_Result InnerQuery(const HMX_GUID& iid, void** out) override;
 
 private:
+  // The effect, controller and transport go, in that order.
+  void ReleaseHostObjects();
+
   std::unique_ptr<HMX_VController> mController;
   HMX_CHostRef<HMX_IHCFEffectParameters> mEffect;
   std::unique_ptr<HMX_VViewContainer> mViewContainer;

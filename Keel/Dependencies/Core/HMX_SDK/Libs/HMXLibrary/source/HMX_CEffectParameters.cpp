@@ -60,7 +60,22 @@ HMX_Result HMX_CEffectParameters::InnerQuery(const HMX_GUID& iid, void** out) {
   return CHCFUnknown::InnerQuery(iid, out);
 }
 
+HMX_Result HMX_CEffectParameters::RefuseWhenTornDown(const char* operation) const {
+  if (!IsTornDown())
+    return HMX_SUCCESS;
+  HMX::HostTrace(HMX::kTracePriorityException, "%s - the instance was torn down", operation);
+  return HMX_ERROR_NOT_INITIALIZED;
+}
+
 HMX_Result HMX_CEffectParameters::Initialize(IHCFUnknown* controller) {
+  // Once only: a second call would replace the wrappers that the parameters already hold (and free the
+  // automation wrapper under them), and a torn-down instance stays down.
+  Lifecycle expected = Lifecycle::kCreated;
+  if (!mLifecycle.compare_exchange_strong(expected, Lifecycle::kInitialized, std::memory_order_acq_rel)) {
+    HMX::HostTrace(HMX::kTracePriorityException,
+                   "HMX_CEffectParameters::Initialize - the instance was already initialised or torn down");
+    return HMX_ERROR_ALREADY_INITIALIZED;
+  }
   return HMX::GuardedCall("HMX_CEffectParameters::Initialize", [&]() -> HMX_Result {
     mController = std::make_unique<HMX_VController>(controller);
     mAutomation = std::make_unique<HMX_VAutomationDelegate>(controller);
@@ -89,6 +104,8 @@ HMX_Result HMX_CEffectParameters::Initialize(IHCFUnknown* controller) {
 }
 
 HMX_Result HMX_CEffectParameters::TeardownEffect() {
+  // Down before anything is freed, so that a real-time call that comes once more finds nothing to use.
+  mLifecycle.store(Lifecycle::kTornDown, std::memory_order_release);
   return HMX::GuardedCall("HMX_CEffectParameters::TeardownEffect", [&] {
     DeleteParametersAndWrappers();
     return HMX_SUCCESS;
@@ -416,6 +433,9 @@ HMX_Result HMX_CEffectParameters::SetChunk(uint32_t chunkID, const PlugInChunk* 
     return HMX_ERROR_INVALID_CHUNK_ID;
   if (!chunk)
     return HMX_ERROR_NULL_ARGUMENT;
+  // The parameters are gone: a chunk would restore nothing, yet be answered as restored.
+  if (const HMX_Result down = RefuseWhenTornDown("HMX_CEffectParameters::SetChunk"); down != HMX_SUCCESS)
+    return down;
   return HMX::GuardedCall("HMX_CEffectParameters::SetChunk", [&]() -> HMX_Result {
     // Data that does not even start like a controls chunk changes nothing and is reported.
     if (!HasControlsData(*chunk)) {

@@ -14,13 +14,19 @@
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_VPageTable.h"
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_VTransport.h"
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
 
 // Threads: the host's non-real-time threads; no lock of its own (the packet dispatcher guards its
-// dirty marks). No exception leaves an operation: one caught is traced and answered with
-// HMX_ERROR_UNKNOWN_EXCEPTION.
+// dirty marks). IsTornDown may be asked on any thread. No exception leaves an operation: one caught is
+// traced and answered with HMX_ERROR_UNKNOWN_EXCEPTION.
+//
+// Life: created, initialised once, torn down once. Initialize on an instance that was initialised
+// (even when that failed) or torn down answers HMX_ERROR_ALREADY_INITIALIZED and changes nothing: the
+// parameters keep the wrappers they were attached to. A second teardown finds nothing left to free;
+// a chunk restored after the teardown answers HMX_ERROR_NOT_INITIALIZED.
 class HMX_CEffectParameters : public HMX_IEffectParameters, public CHCFUnknown {
 public:
   static constexpr const char* kMasterBypassID = "MasterBypassID";
@@ -94,6 +100,9 @@ public:
   // Creates the parameters; called once by Initialize with the host wrappers in place.
   virtual HMX_Result InitEffect() { return HMX_SUCCESS; }
 
+  // TeardownEffect was called: the parameters and the host wrappers are gone for good.
+  bool IsTornDown() const { return mLifecycle.load(std::memory_order_acquire) == Lifecycle::kTornDown; }
+
   // Answers the four effect-parameters interface IDs, then what CHCFUnknown answers.
   HMX_Result InnerQuery(const HMX_GUID& iid, void** out) override;
 
@@ -113,6 +122,9 @@ public:
   void IncrementChangeCount() { ++mChangeCount; }
 
 protected:
+  // HMX_ERROR_NOT_INITIALIZED, traced for the operation, once the instance is torn down; else HMX_SUCCESS.
+  HMX_Result RefuseWhenTornDown(const char* operation) const;
+
   // Runs body(parameter) for a registered ID; HMX_ERROR_INVALID_PARAMETER_ID otherwise.
   template <class Body> HMX_Result WithParam(const char* operation, const char* id, Body&& body) {
     return HMX::GuardedCall(operation, [&]() -> HMX_Result {
@@ -141,6 +153,12 @@ protected:
   }
 
 private:
+  enum class Lifecycle {
+    kCreated,     // Initialize not yet called
+    kInitialized, // Initialize called, whatever InitEffect answered
+    kTornDown,
+  };
+
   bool IsExcluded(const char* id) const { return mExcludedIDs.count(id) != 0; }
   // Calls visit(parameter, id) for the first `count` parameters that the controls chunk holds, in index
   // order, while it answers true; a missing parameter is asserted and passed over.
@@ -157,4 +175,5 @@ private:
   std::unique_ptr<HMX_VController> mController;
   std::unique_ptr<HMX_VTransport> mTransport;
   std::unique_ptr<HMX_VAutomationDelegate> mAutomation;
+  std::atomic<Lifecycle> mLifecycle{Lifecycle::kCreated};
 };
