@@ -83,8 +83,10 @@ int JackMidiReader::Process(uint32_t frames, void* self) {
   const uint32_t count = jack_midi_get_event_count(buffer);
   if (count == 0)
     return 0;
-  // The server times the cycle's frames on a clock of its own; read beside the device clock, it tells
-  // where on that clock each event's frame falls.
+  // An event's time is that of its frame in this cycle, not that of this callback: the server may run the
+  // audio client before or beside this one, and either way the event then lands one cycle later at its
+  // frame. The server times frames on a clock of its own; read beside the device clock, it tells where
+  // on that clock each frame falls.
   const jack_nframes_t cycleStart = jack_last_frame_time(reader->mClient);
   const int64_t jackToDeviceNs = keel::DeviceClockNs() - int64_t(jack_get_time()) * 1000;
   for (uint32_t i = 0; i < count; ++i) {
