@@ -65,8 +65,20 @@ public:
   const std::string& Output() const { return mOutput; } // a source the program may read from
   const std::string& Input() const { return mInput; }   // a destination the program may send to
 
-  // Events for the output, each one JACK event, all in the next cycle.
+  // One JACK event at a frame of a cycle.
+  struct TimedEvent {
+    uint32_t frame;
+    std::vector<uint8_t> bytes;
+  };
+  // Events for the output, each one JACK event, all at the first frame of the next cycle.
   void Send(const std::vector<std::vector<uint8_t>>& events) {
+    std::vector<TimedEvent> timed;
+    for (const auto& bytes : events)
+      timed.push_back({0, bytes});
+    SendInOneCycle(timed);
+  }
+  // Events for the output at their frames of the next cycle, in frame order (as JACK takes them).
+  void SendInOneCycle(const std::vector<TimedEvent>& events) {
     std::lock_guard<std::mutex> lock(mLock);
     mOutgoing.insert(mOutgoing.end(), events.begin(), events.end());
   }
@@ -89,8 +101,8 @@ private:
     void* input = jack_port_get_buffer(peer->mInputPort, frames);
     // The test thread holds the lock only briefly; a real-time client would use a ring.
     std::lock_guard<std::mutex> lock(peer->mLock);
-    for (const auto& event : peer->mOutgoing)
-      jack_midi_event_write(buffer, 0, event.data(), event.size());
+    for (const TimedEvent& event : peer->mOutgoing)
+      jack_midi_event_write(buffer, event.frame, event.bytes.data(), event.bytes.size());
     peer->mOutgoing.clear();
     for (uint32_t i = 0, n = jack_midi_get_event_count(input); i < n; ++i) {
       jack_midi_event_t event;
@@ -104,7 +116,7 @@ private:
   jack_port_t* mOutputPort = nullptr;
   jack_port_t* mInputPort = nullptr;
   std::mutex mLock;
-  std::vector<std::vector<uint8_t>> mOutgoing;
+  std::vector<TimedEvent> mOutgoing;
   std::deque<std::vector<uint8_t>> mIncoming;
   bool mActive = false;
   std::string mOutput, mInput;

@@ -50,10 +50,11 @@ inline std::string ServerLogPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / (name + ".log")).string();
 }
 
-// A dummy-driver server; with verbose, it logs every request to ServerLogPath(name).
-inline pid_t StartServer(const std::string& name, bool verbose = false) {
-  std::vector<std::string> args{"jackd", "--no-realtime", "-n", name, "-d", "dummy",
-                                "-r",    "48000",         "-p", "256"};
+// A dummy-driver server at 48 kHz with cycles of periodFrames; with verbose, it logs every request to
+// ServerLogPath(name).
+inline pid_t StartServer(const std::string& name, bool verbose = false, int periodFrames = 256) {
+  std::vector<std::string> args{
+      "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", std::to_string(periodFrames)};
   if (verbose)
     args.insert(args.begin() + 1, "-v");
   return Spawn(args, verbose ? ServerLogPath(name) : "");
@@ -72,8 +73,9 @@ inline bool WaitForServer(const std::string& name) {
 
 // A step's server: started, its pid told to the parent through reportFd, and waited for; -1 when it does
 // not answer.
-inline pid_t StartReportedServer(const std::string& name, int reportFd, bool verbose = false) {
-  const pid_t server = StartServer(name, verbose);
+inline pid_t StartReportedServer(const std::string& name, int reportFd, bool verbose = false,
+                                 int periodFrames = 256) {
+  const pid_t server = StartServer(name, verbose, periodFrames);
   (void)!write(reportFd, &server, sizeof server);
   return server >= 0 && WaitForServer(name) ? server : -1;
 }

@@ -36,7 +36,9 @@ public:
 
   void Open(int inputChannels, int outputChannels);
 
-  // runBlock(double** inputs, double** outputs) processes kBlockFrames frames. Returns 0.
+  // runBlock(double** inputs, double** outputs, uint32_t bufferFrame) processes kBlockFrames frames, whose
+  // output begins at frame bufferFrame of this device buffer (up to frames: the next buffer's first frame,
+  // where a FIFO's block lands). Returns 0.
   template <typename RunBlock>
   int Process(double* output, double* input, uint32_t frames, DeviceStreamState& state,
               RunBlock&& runBlock) noexcept;
@@ -96,7 +98,7 @@ void DeviceBlockCutter::ProcessDirect(double* output, double* input, uint32_t fr
       mInPtrs[c] = input ? input + uint64_t(c) * frames + i : mInFifo.data();
     for (int c = 0; c < mOutputs; ++c)
       mOutPtrs[c] = output + uint64_t(c) * frames + i;
-    runBlock(mInPtrs.data(), mOutPtrs.data());
+    runBlock(mInPtrs.data(), mOutPtrs.data(), i);
   }
   state.frameCounter = 0;
 }
@@ -114,7 +116,8 @@ void DeviceBlockCutter::ProcessThroughFifo(double* output, const double* input, 
         mInPtrs[c] = mInFifo.data() + uint64_t(c) * kBlockFrames;
       for (int c = 0; c < mOutputs; ++c)
         mOutPtrs[c] = mOutFifo.data() + uint64_t(c) * kBlockFrames;
-      runBlock(mInPtrs.data(), mOutPtrs.data());
+      // The block's output is read out from the next frame on.
+      runBlock(mInPtrs.data(), mOutPtrs.data(), i + 1);
       mFifoPos = 0;
     }
   }

@@ -18,7 +18,7 @@ IKeelAPP::~IKeelAPP() {
     mTimer->Stop();
 }
 
-void IKeelAPP::RunDeviceBlock(double** inputs, double** outputs, int) noexcept {
+void IKeelAPP::RunDeviceBlock(double** inputs, double** outputs, int, int bufferFrame) noexcept {
   const int blockSize = GetBlockSize();
   const int inputCount = MaxNChannels(kInput);
   const int outputCount = MaxNChannels(kOutput);
@@ -27,14 +27,10 @@ void IKeelAPP::RunDeviceBlock(double** inputs, double** outputs, int) noexcept {
   AttachBuffers(kInput, 0, NChannelsConnected(kInput), inputs);
   AttachBuffers(kOutput, 0, NChannelsConnected(kOutput), outputs);
 
+  ScheduleDeviceMidi();
   MidiMsg msg;
-  while (mDeviceMidi.Pop(msg)) {
-    HandleHeldReleasesBefore(mDeviceMidiPopped);
-    ++mDeviceMidiPopped;
+  while (mDeviceSchedule.NextDue(bufferFrame, blockSize, msg))
     HandleDeviceMidi(msg);
-  }
-  HandleHeldReleasesBefore(mDeviceMidiPopped);
-  HandleOverflowedReleases();
   while (mDeviceSysEx.Pop(mDeviceScratch)) {
     ProcessSysEx(mDeviceScratch.AsMsg());
     mSysExFromProcessor.Push(mDeviceScratch);
@@ -61,14 +57,15 @@ bool IsRelease(const MidiMsg& msg) noexcept {
 
 } // namespace
 
-bool IKeelAPP::PushDeviceMidi(const MidiMsg& msg) noexcept {
-  if (mDeviceMidi.Push(msg)) {
+bool IKeelAPP::PushDeviceMidi(const MidiMsg& msg, int64_t timeNs) noexcept {
+  const DeviceMidiEvent event{msg, timeNs};
+  if (mDeviceMidi.Push(event)) {
     ++mDeviceMidiPushed;
     return true;
   }
   if (!IsRelease(msg))
     return false;
-  if (!mHeldReleases.Push(HeldRelease{mDeviceMidiPushed, msg}))
+  if (!mHeldReleases.Push(HeldRelease{mDeviceMidiPushed, event}))
     mOverflowedReleaseChannels.fetch_or(1u << (msg.status & 0x0F), std::memory_order_release);
   return true;
 }
@@ -78,28 +75,40 @@ void IKeelAPP::HandleDeviceMidi(const MidiMsg& msg) noexcept {
   mMidiFromProcessor.Push(msg);
 }
 
-void IKeelAPP::HandleHeldReleasesBefore(uint64_t position) noexcept {
-  // A release held at position p came after the first p queued messages and before the others.
-  for (;;) {
-    if (!mHasNextHeldRelease && !(mHasNextHeldRelease = mHeldReleases.Pop(mNextHeldRelease)))
+void IKeelAPP::ScheduleDeviceMidi() noexcept {
+  DeviceMidiEvent event;
+  // What stays in the queues while the schedule is full waits there; the room kept back takes the
+  // overflow's releases, which come once everything before them is on the schedule.
+  while (mDeviceSchedule.Room() > kOverflowReleaseEvents) {
+    if (!NextDeviceEvent(event)) {
+      // More releases than their ring holds arrived: what they would have released, and perhaps a key
+      // still held, is released.
+      const uint32_t channels = mOverflowedReleaseChannels.exchange(0, std::memory_order_acquire);
+      for (int channel = 0; channel < 16; ++channel) {
+        if (channels & (1u << channel)) {
+          mDeviceSchedule.Add({MidiMsg(0, uint8_t(0xB0 | channel), 64, 0)});
+          mDeviceSchedule.Add({MidiMsg(0, uint8_t(0xB0 | channel), 123, 0)});
+        }
+      }
       return;
-    if (mNextHeldRelease.position > position)
-      return;
-    mHasNextHeldRelease = false;
-    HandleDeviceMidi(mNextHeldRelease.msg);
+    }
+    mDeviceSchedule.Add(event);
   }
 }
 
-void IKeelAPP::HandleOverflowedReleases() noexcept {
-  // More releases than the ring holds arrived within one block: what they would have released, and
-  // perhaps a key still held, is released.
-  const uint32_t channels = mOverflowedReleaseChannels.exchange(0, std::memory_order_acquire);
-  for (int channel = 0; channel < 16; ++channel) {
-    if (channels & (1u << channel)) {
-      HandleDeviceMidi(MidiMsg(0, uint8_t(0xB0 | channel), 64, 0));
-      HandleDeviceMidi(MidiMsg(0, uint8_t(0xB0 | channel), 123, 0));
-    }
+bool IKeelAPP::NextDeviceEvent(DeviceMidiEvent& event) noexcept {
+  // A release held at position p came after the first p queued messages and before the others.
+  if (!mHasNextHeldRelease)
+    mHasNextHeldRelease = mHeldReleases.Pop(mNextHeldRelease);
+  if (mHasNextHeldRelease && mNextHeldRelease.position <= mDeviceMidiPopped) {
+    mHasNextHeldRelease = false;
+    event = mNextHeldRelease.event;
+    return true;
   }
+  if (!mDeviceMidi.Pop(event))
+    return false;
+  ++mDeviceMidiPopped;
+  return true;
 }
 
 bool IKeelAPP::EditorResize(int width, int height, bool) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Keel/Core/DeviceMidiSchedule.h"
 #include "Keel/Core/IKeelAPIBase.h"
 #include "Keel/Core/IKeelProcessor.h"
 #include "Keel/Core/MidiOutputSender.h"
@@ -26,8 +27,9 @@ struct InstanceInfo {
   IKeelAPPHostLink* host = nullptr;
 };
 
-// Threads: RunDeviceBlock, SendMidiMsg and the processor hooks on the audio thread; PushDevice* on the
-// MIDI input threads, one at a time under the host's input mutex; the rest on the UI thread.
+// Threads: BeginDeviceBuffer, RunDeviceBlock, SendMidiMsg and the processor hooks on the audio thread;
+// PushDevice* on the MIDI input threads, one at a time under the host's input mutex; the rest on the UI
+// thread.
 class IKeelAPP : public IKeelAPIBase, public IKeelProcessor {
 public:
   static constexpr int kApiKindStandalone = 5;
@@ -35,14 +37,22 @@ public:
   IKeelAPP(const InstanceInfo& info, const PluginConfig& config);
   ~IKeelAPP() override;
 
-  // One processing block of the processor's block size: device queues, editor queue, then rendering.
-  void RunDeviceBlock(double** inputs, double** outputs, int nFrames) noexcept;
+  // Audio thread, before the blocks of each device buffer: the buffer's length, and when its callback
+  // began on the device clock (DeviceClockNs). Device MIDI plays one buffer after its time.
+  void BeginDeviceBuffer(int64_t startNs, uint32_t frames) noexcept {
+    mDeviceSchedule.BeginBuffer(startNs, frames, GetSampleRate());
+  }
+  // One processing block of the processor's block size, whose output begins at frame bufferFrame of the
+  // device buffer: the device MIDI that falls in it, the device system-exclusive queue, the editor queue,
+  // then rendering.
+  void RunDeviceBlock(double** inputs, double** outputs, int nFrames, int bufferFrame = 0) noexcept;
 
-  // MIDI input threads: false when the queue is full and the message is dropped. A release (note-off,
-  // pedal up, all sound or notes off, mode change) is never refused: when the queue is full it waits in a
-  // ring of its own and is handled in its place among the queued messages, and should that ring be full
-  // too, the next block releases the pedal and every note of its channel.
-  bool PushDeviceMidi(const MidiMsg& msg) noexcept;
+  // MIDI input threads, with the message's time on the device clock (an event with none, 0, is due in
+  // the next block): false when the queue is full and the message is dropped. A release (note-off, pedal
+  // up, all sound or notes off, mode change) is never refused: when the queue is full it waits in a ring
+  // of its own and is handled in its place among the queued messages, and should that ring be full too,
+  // the pedal and every note of its channel are released after what came before.
+  bool PushDeviceMidi(const MidiMsg& msg, int64_t timeNs = 0) noexcept;
   bool PushDeviceSysEx(const SysExRecord& record) noexcept { return mDeviceSysEx.Push(record); }
 
   // Editor system-exclusive messages go out at once instead of through the base's queue.
@@ -61,19 +71,25 @@ private:
   // A release that found the device queue full, and how many messages that queue had taken before it.
   struct HeldRelease {
     uint64_t position = 0;
-    MidiMsg msg;
+    DeviceMidiEvent event;
   };
   // Room for the releases of several hundred milliseconds of the densest input (11,000 messages a second),
   // far more than one audio callback lasts.
   static constexpr uint64_t kHeldReleaseSlots = 2048;
+  // The pedal and all notes off for each of the 16 channels, should their releases overflow.
+  static constexpr size_t kOverflowReleaseEvents = 32;
+  // The device queue passes on 32 messages a 64-frame block, and its events wait two device buffers at
+  // most: room for buffers of 8192 frames at that rate, or for every held release at once.
+  static constexpr size_t kDeviceScheduleSlots = 8192;
 
   void HandleDeviceMidi(const MidiMsg& msg) noexcept;
-  // Audio thread: the held releases whose place comes before the device message at position.
-  void HandleHeldReleasesBefore(uint64_t position) noexcept;
-  void HandleOverflowedReleases() noexcept;
+  // Audio thread: moves the waiting device messages and held releases, in their order, onto the schedule.
+  void ScheduleDeviceMidi() noexcept;
+  // The next device message: a held release whose place has come, else the queue's next message.
+  bool NextDeviceEvent(DeviceMidiEvent& event) noexcept;
 
   IKeelAPPHostLink* mHost;
-  RingQueue<MidiMsg> mDeviceMidi{33};
+  RingQueue<DeviceMidiEvent> mDeviceMidi{33};
   RingQueue<HeldRelease> mHeldReleases{kHeldReleaseSlots};
   uint64_t mDeviceMidiPushed = 0; // MIDI input threads
   uint64_t mDeviceMidiPopped = 0; // audio thread
@@ -82,6 +98,7 @@ private:
   // Channels (bit n for channel n) whose releases found even that ring full: the audio thread releases
   // the pedal and every note there.
   std::atomic<uint32_t> mOverflowedReleaseChannels{0};
+  DeviceMidiSchedule mDeviceSchedule{kDeviceScheduleSlots}; // audio thread
   RingQueue<SysExRecord> mDeviceSysEx{5};
   SysExRecord mDeviceScratch;
 };

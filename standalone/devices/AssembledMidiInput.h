@@ -28,11 +28,12 @@ public:
     mIgnoreActiveSensing.store(activeSensing, std::memory_order_relaxed);
   }
 
-  // The bytes of one event of the source; each whole message that passes the filter goes to the callback.
-  void TakeEvent(std::span<const uint8_t> bytes) noexcept;
+  // The bytes of one event of the source and its time on the device clock; each whole message that
+  // passes the filter goes to the callback with the time of the event that completed it.
+  void TakeEvent(std::span<const uint8_t> bytes, int64_t timeNs) noexcept;
 
 private:
-  void Deliver() noexcept;
+  void Deliver(int64_t timeNs) noexcept;
 
   keel::MidiByteAssembler mAssembler{keel::MidiWayIn::Device};
   std::atomic<MidiInputCallback> mCallback{nullptr};

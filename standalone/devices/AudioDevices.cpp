@@ -1,6 +1,7 @@
 // Audio device selection and the stream's life.
 #include "standalone/devices/AudioDevices.h"
 
+#include "Keel/Core/DeviceClock.h"
 #include "common/Logger.h"
 
 #include <algorithm>
@@ -241,8 +242,11 @@ int AudioDevices::HostAudioCallback(double* output, double* input, unsigned fram
   auto* devices = static_cast<AudioDevices*>(self);
   devices->mCallbacks.fetch_add(1, std::memory_order_relaxed);
   IAudioStreamClient& client = devices->mClient;
+  client.BeginDeviceBuffer(keel::DeviceClockNs(), frames);
   return devices->mCutter.Process(output, input, frames, devices->mState,
-                                  [&client](double** in, double** out) { client.RunDeviceBlock(in, out); });
+                                  [&client](double** in, double** out, uint32_t bufferFrame) {
+                                    client.RunDeviceBlock(in, out, bufferFrame);
+                                  });
 }
 
 } // namespace vlm

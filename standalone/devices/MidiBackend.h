@@ -8,8 +8,9 @@
 
 namespace vlm {
 
-// Called on a MIDI back-end thread with one complete message.
-using MidiInputCallback = void (*)(double timeStamp, const std::vector<uint8_t>& bytes, void* userData);
+// Called on a MIDI back-end thread with one complete message and its time on the device clock
+// (keel::DeviceClockNs): when it arrived, or the time of its frame where the back end times its events.
+using MidiInputCallback = void (*)(int64_t timeNs, const std::vector<uint8_t>& bytes, void* userData);
 
 // Every operation may throw std::exception (the back end's own error type derives from it).
 class IMidiInClient {

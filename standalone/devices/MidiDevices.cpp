@@ -366,7 +366,7 @@ void MidiDevices::ReopenFromSettings() {
   }
 }
 
-void MidiDevices::HostMidiInputCallback(double, const std::vector<uint8_t>& bytes, void* self) {
+void MidiDevices::HostMidiInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* self) {
   std::lock_guard<std::mutex> lock(InputCallbackMutex());
   auto* devices = static_cast<MidiDevices*>(self);
   if (bytes.empty() || devices->mExiting.load(std::memory_order_acquire))
@@ -375,7 +375,7 @@ void MidiDevices::HostMidiInputCallback(double, const std::vector<uint8_t>& byte
   // F0 on the output).
   if (bytes.size() < 4 && bytes[0] != 0xF0) {
     keel::MidiMsg msg(0, bytes[0], bytes.size() > 1 ? bytes[1] : 0, bytes.size() > 2 ? bytes[2] : 0);
-    devices->mSink.PushDeviceMidi(msg);
+    devices->mSink.PushDeviceMidi(msg, timeNs);
   } else if (bytes.size() <= size_t(keel::SysExRecord::kMaxBytes)) {
     // Built in place: the record is 520 bytes and this runs on the back end's thread.
     static thread_local keel::SysExRecord record;

@@ -21,7 +21,8 @@ namespace vlm {
 class IDeviceMidiSink {
 public:
   virtual ~IDeviceMidiSink() = default;
-  virtual bool PushDeviceMidi(const keel::MidiMsg& msg) noexcept = 0;
+  // timeNs: the message's time on the device clock (keel::DeviceClockNs).
+  virtual bool PushDeviceMidi(const keel::MidiMsg& msg, int64_t timeNs) noexcept = 0;
   virtual bool PushDeviceSysEx(const keel::SysExRecord& record) noexcept = 0;
 };
 
@@ -65,7 +66,7 @@ public:
   // New clients, and the ports of the settings opened again; the stored choices stay as they were.
   void ReopenFromSettings();
 
-  static void HostMidiInputCallback(double timeStamp, const std::vector<uint8_t>& bytes, void* self);
+  static void HostMidiInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* self);
 
   void SetExiting() { mExiting.store(true, std::memory_order_release); }
   const std::vector<std::string>& InputNames() const { return mInputNames; }

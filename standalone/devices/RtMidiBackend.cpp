@@ -2,6 +2,7 @@
 // through JACK itself (see JackMidiReader and JackMidiWriter).
 #include "standalone/devices/MidiBackend.h"
 
+#include "Keel/Core/DeviceClock.h"
 #include "Keel/Platform/MidiApiChoice.h"
 #include "library/JackMidiOutput.h"
 #include "library/JackMidiPorts.h"
@@ -45,10 +46,11 @@ public:
 
 private:
   // The sequencer hands over decoded events, an unfinished system-exclusive one glued to the message
-  // after it; the assembler separates them.
+  // after it; the assembler separates them. An event's time is when it arrived here: RtMidi tells only
+  // the time since the event before.
   static void Forward(double, std::vector<unsigned char>* bytes, void* self) {
     if (bytes)
-      static_cast<RtMidiInClient*>(self)->mAssembled.TakeEvent(*bytes);
+      static_cast<RtMidiInClient*>(self)->mAssembled.TakeEvent(*bytes, keel::DeviceClockNs());
   }
 
   RtMidiIn mIn;
@@ -65,8 +67,8 @@ public:
   void ClosePort() override { mReader.ClosePort(); }
 
 private:
-  static void Take(const uint8_t* bytes, size_t size, void* self) {
-    static_cast<JackMidiInClient*>(self)->mAssembled.TakeEvent({bytes, size});
+  static void Take(const uint8_t* bytes, size_t size, int64_t timeNs, void* self) {
+    static_cast<JackMidiInClient*>(self)->mAssembled.TakeEvent({bytes, size}, timeNs);
   }
 
   JackMidiReader mReader; // its process callback stops before the base's assembler goes

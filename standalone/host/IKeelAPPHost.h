@@ -71,11 +71,16 @@ private:
   int InputChannelCount() const override { return mProcessor->MaxNChannels(keel::kInput); }
   int OutputChannelCount() const override { return mProcessor->MaxNChannels(keel::kOutput); }
   void PrepareForStream(double sampleRate) override;
-  void RunDeviceBlock(double** inputs, double** outputs) noexcept override {
-    mProcessor->RunDeviceBlock(inputs, outputs, int(keel::DeviceBlockCutter::kBlockFrames));
+  void BeginDeviceBuffer(int64_t startNs, uint32_t frames) noexcept override {
+    mProcessor->BeginDeviceBuffer(startNs, frames);
+  }
+  void RunDeviceBlock(double** inputs, double** outputs, uint32_t bufferFrame) noexcept override {
+    mProcessor->RunDeviceBlock(inputs, outputs, int(keel::DeviceBlockCutter::kBlockFrames), int(bufferFrame));
   }
   // IDeviceMidiSink
-  bool PushDeviceMidi(const keel::MidiMsg& msg) noexcept override { return mProcessor->PushDeviceMidi(msg); }
+  bool PushDeviceMidi(const keel::MidiMsg& msg, int64_t timeNs) noexcept override {
+    return mProcessor->PushDeviceMidi(msg, timeNs);
+  }
   bool PushDeviceSysEx(const keel::SysExRecord& record) noexcept override {
     return mProcessor->PushDeviceSysEx(record);
   }

@@ -89,7 +89,7 @@ TEST_F(IKeelAPPHostTest, StartsDevicesFromSettingsAndNotesFromAnInputReachThePro
   EXPECT_GE(processor->resets, 1);
 
   std::vector<uint8_t> note = {0x90, 60, 100};
-  vlm::MidiDevices::HostMidiInputCallback(0.0, note, &host->Midi());
+  vlm::MidiDevices::HostMidiInputCallback(0, note, &host->Midi());
   std::vector<double> buffer(2 * 256);
   audio->callback(buffer.data(), nullptr, 256, audio->user);
   audio->callback(buffer.data(), nullptr, 256, audio->user);

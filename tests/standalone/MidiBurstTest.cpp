@@ -61,7 +61,7 @@ TEST(MidiBurst, ABurstLargerThanTheDeviceQueueLeavesNoVoiceSounding) {
   std::vector<double> buffer(2 * 512);
   const auto render = [&] { audio->callback(buffer.data(), nullptr, 512, audio->user); };
   const auto send = [&](std::vector<uint8_t> bytes) {
-    vlm::MidiDevices::HostMidiInputCallback(0.0, bytes, &host->Midi());
+    vlm::MidiDevices::HostMidiInputCallback(0, bytes, &host->Midi());
   };
   render();
 

@@ -13,9 +13,11 @@ using vlm::MidiDevices;
 
 struct RecordingSink : vlm::IDeviceMidiSink {
   std::vector<keel::MidiMsg> midi;
+  std::vector<int64_t> times;
   std::vector<int> sysexSizes;
-  bool PushDeviceMidi(const keel::MidiMsg& m) noexcept override {
+  bool PushDeviceMidi(const keel::MidiMsg& m, int64_t timeNs) noexcept override {
     midi.push_back(m);
+    times.push_back(timeNs);
     return true;
   }
   bool PushDeviceSysEx(const keel::SysExRecord& r) noexcept override {
@@ -103,9 +105,12 @@ TEST_F(MidiDevicesTest, OpenedOutputSendsThroughTheSender) {
   EXPECT_FALSE(midi.Sender().SendShort(0x90, 60, 1)) << "nothing is sent once the port is closed";
 }
 
-TEST_F(MidiDevicesTest, CallbackQueuesShortMessagesAndSysexUpTo512Bytes) {
-  auto feed = [&](std::vector<uint8_t> bytes) { MidiDevices::HostMidiInputCallback(0.0, bytes, &midi); };
+TEST_F(MidiDevicesTest, CallbackQueuesShortMessagesWithTheirTimesAndSysexUpTo512Bytes) {
+  int64_t timeNs = 0;
+  auto feed = [&](std::vector<uint8_t> bytes) { MidiDevices::HostMidiInputCallback(timeNs, bytes, &midi); };
+  timeNs = 5'000'000'000;
   feed({0x90, 60, 100});
+  timeNs = 5'000'250'000;
   feed({0xC1, 7});
   feed({0xF0, 0x7D, 0xF7}); // as short as it is, still a system-exclusive message
   feed(std::vector<uint8_t>(512, 0x41));
@@ -116,6 +121,7 @@ TEST_F(MidiDevicesTest, CallbackQueuesShortMessagesAndSysexUpTo512Bytes) {
   EXPECT_EQ(sink.midi[0].data2, 100);
   EXPECT_EQ(sink.midi[1].data1, 7);
   EXPECT_EQ(sink.midi[1].data2, 0);
+  EXPECT_EQ(sink.times, (std::vector<int64_t>{5'000'000'000, 5'000'250'000}));
   EXPECT_EQ(sink.sysexSizes, (std::vector<int>{3, 512}));
   midi.SetExiting();
   feed({0x90, 61, 100});

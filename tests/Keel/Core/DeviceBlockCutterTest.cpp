@@ -7,11 +7,14 @@
 
 namespace {
 
-// A stub processor that writes a running frame index (starting at 1) into both outputs.
+// A stub processor that writes a running frame index (starting at 1) into both outputs, and keeps the
+// device buffer frame at which each block's output begins.
 struct CountingBlock {
   double next = 1.0;
   int blocks = 0;
-  void operator()(double**, double** outputs) {
+  std::vector<uint32_t> bufferFrames;
+  void operator()(double**, double** outputs, uint32_t bufferFrame) {
+    bufferFrames.push_back(bufferFrame);
     for (uint32_t j = 0; j < keel::DeviceBlockCutter::kBlockFrames; ++j) {
       outputs[0][j] = next;
       outputs[1][j] = -next;
@@ -69,12 +72,34 @@ TEST(DeviceBlockCutter, OddBuffersGoThroughTheFifoWithOneBlockOfLatency) {
   }
 }
 
+TEST(DeviceBlockCutter, EachBlockIsToldWhereInTheDeviceBufferItsOutputBegins) {
+  struct Case {
+    uint32_t frames;
+    std::vector<std::vector<uint32_t>> perBuffer; // the blocks' first frames, buffer by buffer
+  };
+  const Case cases[] = {
+      {256, {{0, 64, 128, 192}, {0, 64, 128, 192}}},
+      // Through the FIFO a block's output is read out from the frame after the one that filled it, up
+      // to the next buffer's first frame (frame 96 here).
+      {96, {{64}, {32, 96}, {64}}},
+      {32, {{}, {32}, {}, {32}}},
+  };
+  for (const Case& c : cases) {
+    Stream s;
+    for (size_t b = 0; b < c.perBuffer.size(); ++b) {
+      s.block.bufferFrames.clear();
+      s.Run(c.frames);
+      EXPECT_EQ(s.block.bufferFrames, c.perBuffer[b]) << c.frames << " frames, buffer " << b;
+    }
+  }
+}
+
 TEST(DeviceBlockCutter, FirstBufferFadesInAndEndingBufferFadesOutThenSilence) {
   keel::DeviceBlockCutter cutter;
   keel::DeviceStreamState state;
   cutter.Open(0, 1);
   state.ResetForOpen();
-  auto ones = [](double**, double** outputs) {
+  auto ones = [](double**, double** outputs, uint32_t) {
     for (uint32_t j = 0; j < 64; ++j)
       outputs[0][j] = 1.0;
   };

@@ -240,6 +240,67 @@ TEST(IKeelAPPThreads, AnInputThreadFasterThanTheAudioThreadLeavesNoKeyDown) {
   EXPECT_TRUE(app.down.empty()) << app.down.size() << " keys left down";
 }
 
+// The frame of the device buffers, counted from the first one's, at which each device message reaches the
+// processor: its block's first frame plus its offset.
+class FrameRecordingApp : public keel::IKeelAPP {
+public:
+  static constexpr int64_t kFrameNs = 1'000'000'000 / 48'000; // rounded down: lands on the frame
+
+  explicit FrameRecordingApp(Link& link) : IKeelAPP(keel::InstanceInfo{&link}, SmallConfig()) {
+    SetSampleRate(48000);
+    SetBlockSize(64);
+  }
+  std::vector<std::string> heard; // "<kind> <key> @ <frame>"
+  void ProcessMidiMsg(const keel::MidiMsg& m) override {
+    heard.push_back(std::string(m.StatusType() == 9 ? "on " : "off ") + std::to_string(m.data1) + " @ " +
+                    std::to_string(mBlockFrame + m.offset));
+  }
+  void ProcessBlock(double**, double**, int) override {}
+
+  // A device buffer of the given frames whose callback begins at startNs, block by block.
+  void RenderBuffer(int64_t startNs, uint32_t frames) {
+    std::vector<double> left(64), right(64);
+    double* outs[2] = {left.data(), right.data()};
+    BeginDeviceBuffer(startNs, frames);
+    for (uint32_t block = 0; block < frames; block += 64) {
+      mBlockFrame = mBufferFrame + block;
+      RunDeviceBlock(nullptr, outs, 64, int(block));
+    }
+    mBufferFrame += frames;
+  }
+
+private:
+  int64_t mBufferFrame = 0;
+  int64_t mBlockFrame = 0;
+};
+
+TEST(IKeelAPPDeviceTiming, DeviceMessagesReachTheProcessorAtTheirFramesOneBufferLater) {
+  Link link;
+  FrameRecordingApp app(link);
+  constexpr int64_t f = FrameRecordingApp::kFrameNs;
+  const int64_t start = 10'000'000'000; // the first buffer's callback
+  // During the stretch before the first buffer: a note of 190 frames, shorter than a buffer.
+  ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, 60, 100), start - 256 * f + 10 * f));
+  ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x80, 60, 0), start - 256 * f + 200 * f));
+  // During the first buffer's callback: in the second buffer, at the frame it came.
+  ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, 61, 100), start + 5 * f));
+  app.RenderBuffer(start, 256);
+  // A full queue during the second buffer's stretch, and a release held beside it: the release keeps its
+  // place after what was queued before it, though its own time is earlier.
+  for (int key = 0; key < 32; ++key)
+    ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, uint8_t(key), 100), start + 100 * f));
+  ASSERT_FALSE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, 99, 100), start + 120 * f)) << "the queue is full";
+  ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x80, 0, 0), start + 50 * f)) << "a release is kept";
+  app.RenderBuffer(start + 256 * f, 256);
+  app.RenderBuffer(start + 512 * f, 256);
+
+  std::vector<std::string> expected = {"on 60 @ 10", "off 60 @ 200", "on 61 @ 261"};
+  for (int key = 0; key < 32; ++key)
+    expected.push_back("on " + std::to_string(key) + " @ 356");
+  expected.push_back("off 0 @ 356");
+  EXPECT_EQ(app.heard, expected);
+}
+
 TEST_F(IKeelAPPTest, MidiOutputNeedsAnOpenSender) {
   EXPECT_FALSE(app.SendMidiMsg(keel::MidiMsg(0, 0x90, 60, 100)));
   keel::MidiOutputSender sender;

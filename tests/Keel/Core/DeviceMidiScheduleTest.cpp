@@ -1,0 +1,130 @@
+// Device MIDI on the device buffers' frames: arrival times become frames one buffer later, late and early
+// ones are held within reach, order is kept, and each event comes out in its 64-frame block at its offset.
+#include "Keel/Core/DeviceMidiSchedule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0; // 48 frames a millisecond
+constexpr uint32_t kFrames = 1024;
+constexpr int kBlock = 64;
+constexpr int64_t kMs = 1'000'000;
+constexpr int64_t kCallback = 10'000 * kMs; // when the buffer's callback began
+
+TEST(DeviceMidiSchedule, ArrivalTimesBecomeFramesOneBufferLater) {
+  keel::DeviceMidiSchedule schedule(16);
+  schedule.BeginBuffer(kCallback, kFrames, kRate);
+  struct Case {
+    const char* what;
+    int64_t arrival; // relative to the callback's start
+    int64_t frame;   // of the current buffer; 1024 and on are the next buffer's
+  };
+  const Case cases[] = {
+      {"20 ms before the callback, during the last buffer's stretch", -20 * kMs, 1024 - 960},
+      {"1 ms before the callback", -1 * kMs, 1024 - 48},
+      {"as the last buffer's stretch began", -21'333'333, 0},
+      {"early: 30 ms before the callback, before that stretch", -30 * kMs, 0},
+      {"early: a stream stalled for seconds", -5000 * kMs, 0},
+      {"late: at the callback's start, the next buffer's first frame", 0, 1024},
+      {"late: 2 ms into the callback, in the next buffer", 2 * kMs, 1024 + 96},
+      {"late: 50 ms after the callback, the next buffer's last frame at most", 50 * kMs, 2047},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(schedule.FrameOf(kCallback + c.arrival), c.frame) << c.what;
+  EXPECT_EQ(schedule.FrameOf(0), 0) << "an event without a time is due at once";
+}
+
+// What came out of each block of a buffer: data byte 1 and frame (block start + offset).
+struct Out {
+  int buffer;
+  int64_t frame;
+  int key;
+  bool operator==(const Out&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Out& o) {
+  return os << "{buffer " << o.buffer << ", frame " << o.frame << ", key " << o.key << "}";
+}
+
+void RunBlocks(keel::DeviceMidiSchedule& schedule, int buffer, std::vector<int64_t> blockStarts,
+               std::vector<Out>& out) {
+  for (const int64_t start : blockStarts) {
+    keel::MidiMsg msg;
+    while (schedule.NextDue(start, kBlock, msg)) {
+      ASSERT_GE(msg.offset, 0);
+      ASSERT_LT(msg.offset, kBlock);
+      out.push_back({buffer, start + msg.offset, msg.data1});
+    }
+  }
+}
+
+std::vector<int64_t> WholeBlocks(uint32_t frames) {
+  std::vector<int64_t> starts;
+  for (int64_t s = 0; s < int64_t(frames); s += kBlock)
+    starts.push_back(s);
+  return starts;
+}
+
+keel::DeviceMidiEvent Key(int key, int64_t arrival) {
+  return {keel::MidiMsg(0, 0x90, uint8_t(key), 100), kCallback + arrival};
+}
+
+TEST(DeviceMidiSchedule, EventsComeOutInTheirBlocksAtTheirOffsetsAndInOrder) {
+  keel::DeviceMidiSchedule schedule(16);
+  schedule.BeginBuffer(kCallback - 30 * kMs, kFrames, kRate); // a buffer before, long done
+  schedule.BeginBuffer(kCallback, kFrames, kRate);
+  schedule.Add(Key(1, -20 * kMs));  // frame 64: the second block's first frame
+  schedule.Add(Key(2, -10 * kMs));  // frame 544: block 8, offset 32
+  schedule.Add(Key(3, -15 * kMs));  // queued after key 2 (from another input): never before it
+  schedule.Add(Key(4, 1 * kMs));    // during the callback: the next buffer's frame 48
+  schedule.Add(Key(5, -30 * kMs));  // early, but queued after key 4: with it
+  schedule.Add(Key(6, -900 * kMs)); // likewise
+  std::vector<Out> out;
+  RunBlocks(schedule, 0, WholeBlocks(kFrames), out);
+  schedule.BeginBuffer(kCallback + 21'333'333, kFrames, kRate);
+  RunBlocks(schedule, 1, WholeBlocks(kFrames), out);
+  EXPECT_EQ(out,
+            (std::vector<Out>{{0, 64, 1}, {0, 544, 2}, {0, 544, 3}, {1, 48, 4}, {1, 48, 5}, {1, 48, 6}}));
+  EXPECT_TRUE(schedule.Empty());
+}
+
+TEST(DeviceMidiSchedule, BlocksOffTheBufferGridTakeWhatFallsInThem) {
+  // A buffer that is not whole blocks: each block's output begins where the cutter says, up to the
+  // buffer's own end (the next buffer's frame 0).
+  keel::DeviceMidiSchedule schedule(16);
+  schedule.BeginBuffer(kCallback, 96, kRate);
+  const int64_t frame = 1'000'000'000 / 48'000;   // ns, rounded down
+  schedule.Add(Key(1, -96 * frame + 10 * frame)); // frame 10: played before the first block here
+  schedule.Add(Key(2, -96 * frame + 40 * frame)); // frame 40
+  schedule.Add(Key(3, 4 * frame));                // during the callback: the next buffer's frame 4
+  std::vector<Out> out;
+  RunBlocks(schedule, 0, {32, 96}, out);
+  EXPECT_EQ(out, (std::vector<Out>{{0, 32, 1}, {0, 40, 2}, {0, 100, 3}}));
+}
+
+TEST(DeviceMidiSchedule, BeforeAnyBufferEveryEventIsDueInTheFirstBlock) {
+  keel::DeviceMidiSchedule schedule(16);
+  schedule.Add(Key(1, 0));
+  schedule.Add(Key(2, 5 * kMs));
+  std::vector<Out> out;
+  RunBlocks(schedule, 0, {0}, out);
+  EXPECT_EQ(out, (std::vector<Out>{{0, 0, 1}, {0, 0, 2}}));
+}
+
+TEST(DeviceMidiSchedule, AFullScheduleTakesNothingMore) {
+  keel::DeviceMidiSchedule schedule(2);
+  schedule.Add(Key(1, 0));
+  EXPECT_EQ(schedule.Room(), 1u);
+  schedule.Add(Key(2, 0));
+  EXPECT_EQ(schedule.Room(), 0u);
+  schedule.Add(Key(3, 0));
+  std::vector<Out> out;
+  RunBlocks(schedule, 0, {0}, out);
+  EXPECT_EQ(out, (std::vector<Out>{{0, 0, 1}, {0, 0, 2}}));
+}
+
+} // namespace
