@@ -67,10 +67,18 @@ bool Velmora::PlayNoteEvent(const vlm::dsp::NoteEvent& event) noexcept {
 }
 
 void Velmora::PlayInputNote(const vlm::dsp::NoteEvent& event) noexcept {
-  // A note due at the block's start plays now, exactly as a block without offsets always did; a full queue
-  // plays it early rather than lose it (a lost release would hold the note).
-  if ((event.offset <= 0 && mInputNotes.Empty()) || !mInputNotes.Push(event))
+  // A note due at the block's start plays now, exactly as a block without offsets always did.
+  if (event.offset <= 0 && mInputNotes.Empty()) {
     PlayNoteEvent(event);
+    return;
+  }
+  if (mInputNotes.Push(event))
+    return;
+  // A full queue plays what waits, in order, and then this note early rather than lose it (a lost
+  // release would hold its note).
+  while (!mInputNotes.Empty())
+    PlayNoteEvent(mInputNotes.PopNext());
+  PlayNoteEvent(event);
 }
 
 void Velmora::DispatchNoteEvents(int sampleIndex, int eventCount) noexcept {

@@ -78,6 +78,21 @@ TEST(VelmoraNoteTiming, AllNotesOffEndsTheNotesBeforeItButNotThoseAfter) {
   EXPECT_TRUE(heldAfter) << "the note after all notes off was lost";
 }
 
+TEST(VelmoraNoteTiming, MoreNotesThanCanWaitAllSoundAndAllEnd) {
+  // 200 short notes, one every two frames, after a stray release: more than the queue holds, and it is
+  // full when a note waits for its release.
+  Velmora& p = Processor();
+  Restart(p);
+  MidiAt(p, 1, 0x80, 100, 0);
+  for (int k = 0; k < 200; ++k) {
+    MidiAt(p, 2 * k, 0x90, 48 + k % 24, 100);
+    MidiAt(p, 2 * k + 1, 0x80, 48 + k % 24, 0);
+  }
+  const Stereo out = Render(p, 512);
+  EXPECT_GT(Rms(out.left), 0.0);
+  EXPECT_EQ(0, HeldVoices(p.GetUpper())) << "a release came before its note";
+}
+
 TEST(VelmoraNoteTiming, InputNotesStayOutOfTheArpeggiatorsNoteList) {
   Velmora& p = Processor();
   Restart(p);
