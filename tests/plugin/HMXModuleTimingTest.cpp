@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ void ChooseArpeggiator(HostInstance& instance) {
   instance.Effect()->FlushParamUpdates();
 }
 
-// The first frame of the last block whose left output is not silent; -1 when none is.
+// The first frame of the last block at which the left output is not silent; -1 when it stays silent.
 int FirstSoundingFrame(const HostInstance& instance) {
   for (int i = 0; i < instance.Frames(); ++i)
     if (std::fabs(instance.Left()[i]) > 1e-7f)
