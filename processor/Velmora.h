@@ -27,10 +27,12 @@
 #include "processor/VelmoraBase.h"
 #include "processor/editor/ControlValueCache.h"
 #include "processor/librarian/Mks80Traffic.h"
+#include "processor/midi/HeldKeys.h"
 #include "processor/midimaps/CcLookup.h"
 #include "processor/midimaps/MidiLearn.h"
 #include "processor/params/DirtyParamSet.h"
 #include "processor/render/EngineCommands.h"
+#include "processor/render/InputNoteQueue.h"
 #include "processor/render/OutputMuteRamp.h"
 #include "processor/window/WindowState.h"
 
@@ -85,7 +87,10 @@ public:
   void OnParamReset(keel::ParamSource source) override;
   void OnReset() override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  // A note plays at its offset in the next block (or, past its end, in a later one, rebased); other
+  // messages act at once, at the block's start.
   void ProcessMidiMsg(const keel::MidiMsg& msg) override;
+  void ProcessBypassedBlock(int nFrames) override;
   void ProcessSysEx(const keel::SysExMsg& msg) override;
   // Any thread: mutes the output for `seconds` (a running mute is lengthened, never shortened).
   void ArmOutputMute(double seconds) noexcept;
@@ -284,9 +289,16 @@ private:
   int mLastArpeggiatorResetCount = 0;
   // 5. Timed notes from the arpeggiator, filled once per block.
   std::array<vlm::dsp::NoteEvent, vlm::dsp::kNoteEventCapacity> mNoteEvents{};
-  // 6. Notes the event dispatch has turned on and not yet off.
+  // 6. Notes the event dispatch has turned on for the arpeggiator and not yet off.
   std::array<std::uint8_t, kHeldNoteCapacity> mHeldNotes{};
   int mHeldNoteCount = 0;
+  // Notes from the MIDI input waiting for their offset, and the keys held there (an arpeggiator that
+  // arrives takes them over).
+  InputNoteQueue mInputNotes;
+  HeldKeys mHeldKeys;
+  // The work that precedes a block's notes has run: the block's first MIDI message or the block itself
+  // started it.
+  bool mBlockStarted = false;
   // 7. Linear gains of "Master" and "Patch Volume".
   double mMasterGain = 0.0;
   double mPatchVolumeGain = 1.0;
@@ -356,7 +368,20 @@ private:
   int VoiceLimitFromParam() const noexcept;
   // Rendering (VelmoraRender.cpp).
   void PrepareEngines() noexcept;
+  // Pending changes, restarts, a new oversampling factor and a new or reset arpeggiator: whatever must
+  // come before the block's notes. Idempotent within a block.
+  void BeginBlock() noexcept;
+  void FollowActiveArpeggiator() noexcept;
+  void EndBlock(int nFrames) noexcept;
+  // Plays the input's and the arpeggiator's notes that are due at this output sample.
   void DispatchNoteEvents(int sampleIndex, int eventCount) noexcept;
+  // The offset of the next note waiting in this block, INT_MAX when none.
+  int NextNoteEventOffset(int eventCount) const noexcept;
+  // A note of the MIDI input: at once when it is due at the block's start and nothing waits before it,
+  // else queued for its offset.
+  void PlayInputNote(const vlm::dsp::NoteEvent& event) noexcept;
+  // On the parts; false when no part takes the note-on.
+  bool PlayNoteEvent(const vlm::dsp::NoteEvent& event) noexcept;
   // Plays a note-on by key mode; false when no part takes it ("Split-2" on a third channel).
   bool RouteNoteOn(int note, double velocity, int channel) noexcept;
   void FlushQueuedNoteOffs() noexcept;

@@ -35,6 +35,8 @@ public:
   // Default: passes the message on to SendMidiMsg.
   virtual void ProcessMidiMsg(const MidiMsg& msg);
   virtual void ProcessSysEx(const SysExMsg& msg) { (void)msg; }
+  // A block the host bypasses: nothing is rendered, but the MIDI delivered for its frames falls due.
+  virtual void ProcessBypassedBlock(int nFrames) { (void)nFrames; }
   // The sample rate or block size changed.
   virtual void OnReset() {}
   virtual void OnActivate(bool active) { (void)active; }

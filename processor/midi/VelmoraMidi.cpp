@@ -25,27 +25,33 @@ void Velmora::ProcessMidiMsg(const keel::MidiMsg& msg) {
   const int kind = msg.status >> 4;
   if (kind < 8 || kind > 14)
     return;
+  // The block's pending changes (a new oversampling factor re-prepares the parts) and a new arpeggiator
+  // come before its notes, whichever host delivers them.
+  if (!mBlockStarted)
+    BeginBlock();
   const int d1 = msg.data1;
   const int d2 = msg.data2;
-  vlm::dsp::Arpeggiator* arpeggiator = nullptr;
+  const int channel = msg.status & 0x0F;
+  vlm::dsp::Arpeggiator* arpeggiator = mFxRack.FindActiveArpeggiator();
   switch (kind) {
   case 9:
     if (d2 > 0) {
       const double velocity = d2 / 127.0;
-      if ((arpeggiator = mFxRack.FindActiveArpeggiator()))
-        arpeggiator->NoteOn(d1, velocity, msg.status & 0x0F);
+      mHeldKeys.Press(d1, velocity, channel);
+      if (arpeggiator)
+        arpeggiator->NoteOn(d1, velocity, channel);
       else
-        RouteNoteOn(d1, velocity, msg.status & 0x0F);
+        PlayInputNote(
+            {msg.offset, 1, static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(channel), velocity});
       break;
     }
     [[fallthrough]]; // velocity 0 is a note-off
   case 8:
-    if ((arpeggiator = mFxRack.FindActiveArpeggiator())) {
+    mHeldKeys.Release(d1);
+    if (arpeggiator)
       arpeggiator->NoteOff(d1);
-    } else {
-      Upper.NoteOff(d1);
-      Lower.NoteOff(d1);
-    }
+    else
+      PlayInputNote({msg.offset, 0, static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(channel), 0.0});
     break;
   case 14: {
     const double position = (d1 + 128 * d2 - 8192) / 8192.0;
@@ -87,7 +93,10 @@ void Velmora::ProcessMidiMsg(const keel::MidiMsg& msg) {
       break;
     default:
       if (d1 >= 123 && d1 <= 127) { // all notes off, omni and mono/poly messages
-        if ((arpeggiator = mFxRack.FindActiveArpeggiator()))
+        // It acts at the block's start, so the notes waiting for frames up to its own go with it.
+        mHeldKeys.Clear();
+        mInputNotes.DropUpTo(msg.offset);
+        if (arpeggiator)
           arpeggiator->Reset();
         Upper.AllNotesOff();
         Lower.AllNotesOff();

@@ -58,17 +58,42 @@ bool Velmora::RouteNoteOn(int note, double velocity, int channel) noexcept {
   }
 }
 
+bool Velmora::PlayNoteEvent(const vlm::dsp::NoteEvent& event) noexcept {
+  if (event.noteOn)
+    return RouteNoteOn(event.note, event.velocity, event.channel);
+  Upper.NoteOff(event.note);
+  Lower.NoteOff(event.note);
+  return true;
+}
+
+void Velmora::PlayInputNote(const vlm::dsp::NoteEvent& event) noexcept {
+  // A note due at the block's start plays now, exactly as a block without offsets always did.
+  if (event.offset <= 0 && mInputNotes.Empty()) {
+    PlayNoteEvent(event);
+    return;
+  }
+  if (mInputNotes.Push(event))
+    return;
+  // A full queue plays what waits, in order, and then this note early rather than lose it (a lost
+  // release would hold its note).
+  while (!mInputNotes.Empty())
+    PlayNoteEvent(mInputNotes.PopNext());
+  PlayNoteEvent(event);
+}
+
 void Velmora::DispatchNoteEvents(int sampleIndex, int eventCount) noexcept {
+  while (mInputNotes.HasDue(sampleIndex))
+    PlayNoteEvent(mInputNotes.PopNext());
   while (mNextNoteEvent < eventCount &&
          mNoteEvents[static_cast<std::size_t>(mNextNoteEvent)].offset <= sampleIndex) {
     const vlm::dsp::NoteEvent& event = mNoteEvents[static_cast<std::size_t>(mNextNoteEvent++)];
+    // The arpeggiator's notes are remembered, so that they end when it goes away or is reset.
     if (event.noteOn) {
-      if (RouteNoteOn(event.note, event.velocity, event.channel) && mHeldNoteCount < kHeldNoteCapacity)
+      if (PlayNoteEvent(event) && mHeldNoteCount < kHeldNoteCapacity)
         mHeldNotes[static_cast<std::size_t>(mHeldNoteCount++)] = event.note;
       continue;
     }
-    Upper.NoteOff(event.note);
-    Lower.NoteOff(event.note);
+    PlayNoteEvent(event);
     for (int i = 0; i < mHeldNoteCount; ++i) {
       if (mHeldNotes[static_cast<std::size_t>(i)] != event.note)
         continue;
@@ -76,6 +101,13 @@ void Velmora::DispatchNoteEvents(int sampleIndex, int eventCount) noexcept {
       break;
     }
   }
+}
+
+int Velmora::NextNoteEventOffset(int eventCount) const noexcept {
+  const int input = mInputNotes.NextOffset();
+  return mNextNoteEvent < eventCount
+             ? std::min(input, mNoteEvents[static_cast<std::size_t>(mNextNoteEvent)].offset)
+             : input;
 }
 
 void Velmora::FlushQueuedNoteOffs() noexcept {
@@ -113,20 +145,18 @@ void Velmora::PublishPeak(std::atomic<float>& meter, float blockPeak) noexcept {
     ;
 }
 
-void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
-  const vlm::dsp::FloatControlScope floatControl;
+void Velmora::BeginBlock() noexcept {
   ApplyPendingChanges();
   CarryOutPendingRestarts();
   if (mOversamplingRequested != mOversampling) {
     mOversampling = mOversamplingRequested;
     PrepareEngines();
   }
+  FollowActiveArpeggiator();
+  mBlockStarted = true;
+}
 
-  const keel::TimeInfo& time = GetTimeInfo();
-  mFxRack.SetTempo(time.tempo);
-  Upper.SetTempo(time.tempo);
-  Lower.SetTempo(time.tempo);
-
+void Velmora::FollowActiveArpeggiator() noexcept {
   // A new, removed or reset arpeggiator leaves no note it started sounding.
   vlm::dsp::Arpeggiator* arpeggiator = mFxRack.FindActiveArpeggiator();
   if (arpeggiator == mLastArpeggiator) {
@@ -134,16 +164,45 @@ void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
       FlushQueuedNoteOffs();
       mLastArpeggiatorResetCount = arpeggiator->Generation();
     }
-  } else {
-    FlushQueuedNoteOffs();
-    if (arpeggiator) {
-      Upper.AllNotesOff();
-      Lower.AllNotesOff();
-      arpeggiator->Reset();
-    }
-    mLastArpeggiator = arpeggiator;
-    mLastArpeggiatorResetCount = arpeggiator ? arpeggiator->Generation() : 0;
+    return;
   }
+  FlushQueuedNoteOffs();
+  if (arpeggiator) {
+    Upper.AllNotesOff();
+    Lower.AllNotesOff();
+    arpeggiator->Reset();
+    // The keys already down go on as an arpeggio; the notes they were waiting to play are its now.
+    mInputNotes.Clear();
+    for (const HeldKeys::Key& key : mHeldKeys.InPressOrder())
+      arpeggiator->NoteOn(key.note, key.velocity, key.channel);
+  }
+  mLastArpeggiator = arpeggiator;
+  mLastArpeggiatorResetCount = arpeggiator ? arpeggiator->Generation() : 0;
+}
+
+void Velmora::EndBlock(int nFrames) noexcept {
+  mInputNotes.EndBlock(nFrames);
+  mBlockStarted = false;
+}
+
+void Velmora::ProcessBypassedBlock(int nFrames) {
+  // Nothing is heard of this block, yet its notes start and end on the parts, as they did before they
+  // had offsets, and none is left waiting for a time that has passed.
+  while (mInputNotes.HasDue(nFrames - 1))
+    PlayNoteEvent(mInputNotes.PopNext());
+  EndBlock(nFrames);
+}
+
+void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
+  const vlm::dsp::FloatControlScope floatControl;
+  BeginBlock();
+
+  const keel::TimeInfo& time = GetTimeInfo();
+  mFxRack.SetTempo(time.tempo);
+  Upper.SetTempo(time.tempo);
+  Lower.SetTempo(time.tempo);
+
+  vlm::dsp::Arpeggiator* arpeggiator = mLastArpeggiator;
   const int eventCount =
       arpeggiator ? arpeggiator->GenerateEvents(nFrames, mNoteEvents.data(), vlm::dsp::kNoteEventCapacity,
                                                 time.ppqPos, time.transportIsRunning)
@@ -168,9 +227,8 @@ void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
     // Each part renders voice by voice up to the next due note event (bit for bit the same as sample by
     // sample); the balance, which only mixes, still moves per frame.
     DispatchNoteEvents(frame, eventCount);
-    int end = std::min(nFrames, frame + kChunkFrames);
-    if (mNextNoteEvent < eventCount)
-      end = std::min(end, std::max(frame + 1, mNoteEvents[static_cast<std::size_t>(mNextNoteEvent)].offset));
+    const int end =
+        std::min({nFrames, frame + kChunkFrames, std::max(frame + 1, NextNoteEventOffset(eventCount))});
     const int frames = end - frame;
     const int subSamples = frames * factor;
     if (noise)
@@ -207,6 +265,7 @@ void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
     }
     frame = end;
   }
+  EndBlock(nFrames);
   PublishPeak(mPeakLeft, peakLeft);
   PublishPeak(mPeakRight, peakRight);
 }

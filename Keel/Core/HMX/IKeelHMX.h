@@ -91,7 +91,9 @@ public:
 private:
   uint32_t StateChunkID() const { return uint32_t(GetUniqueID()); }
   void OnUITick();
-  void TakeHostMidi(const HMX_MIDINode& node);
+  // Each message keeps its packet's frame within the block of `frames` frames (a later one is held to
+  // the block's last frame).
+  void TakeHostMidi(const HMX_MIDINode& node, int frames);
   TimeInfo ReadTransport() const;
   void RenderSlices(float** inputs, int inputCount, float** outputs, int frames, bool bypassed,
                     const TimeInfo& time);

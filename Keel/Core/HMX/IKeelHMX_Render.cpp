@@ -49,14 +49,14 @@ void IKeelHMX::RenderBlock(HMX_InstanceContext& context, void* const*, int32_t) 
   const int inputCount = std::min(ChannelsOf(Controller(), true), MaxNChannels(kInput));
   const int outputCount = std::min(ChannelsOf(Controller(), false), MaxNChannels(kOutput));
 
-  if (DoesMidiIn())
-    if (const auto* node = Field<HMX_MIDINode>(context, kFieldInputMIDI); node && node->buffer)
-      TakeHostMidi(*node);
-
-  mTransport = context.fields[kFieldTransport];
-
   const int32_t* frameField = Field<int32_t>(context, kFieldBufferLength);
   const int frames = frameField ? std::max(*frameField, 0) : 0;
+
+  if (DoesMidiIn())
+    if (const auto* node = Field<HMX_MIDINode>(context, kFieldInputMIDI); node && node->buffer)
+      TakeHostMidi(*node, frames);
+
+  mTransport = context.fields[kFieldTransport];
 
   SetChannelConnections(kOutput, 0, MaxNChannels(kOutput), true);
   if (MaxNBuses(kOutput) == 1)
@@ -108,6 +108,7 @@ void IKeelHMX::RenderSlices(float** inputs, int inputCount, float** outputs, int
     AttachBuffers(FloatBuffers{}, kOutput, 0, outputChannels, sliceOutputs, n);
     if (bypassed) {
       RenderPassThrough(FloatBuffers{}, n);
+      ProcessBypassedBlock(n);
     } else {
       SetTimeInfo(Advanced(time, start, GetSampleRate()));
       ProcessBuffers(FloatBuffers{}, n);
@@ -115,13 +116,14 @@ void IKeelHMX::RenderSlices(float** inputs, int inputCount, float** outputs, int
   }
 }
 
-void IKeelHMX::TakeHostMidi(const HMX_MIDINode& node) {
+void IKeelHMX::TakeHostMidi(const HMX_MIDINode& node, int frames) {
+  const uint32_t lastFrame = uint32_t(std::max(frames - 1, 0));
   for (int32_t i = 0; i < node.bufferCount; ++i) {
     const HMX_MIDIPacket& packet = node.buffer[i];
     // Each packet as long as it says; the bytes after that are not the message's, and a message the
     // packet cuts short is played with its missing data bytes 0 (a lost release would hold a note).
     const int length = std::clamp<int>(int(packet.length), 0, 4);
-    const int offset = int(packet.timestamp);
+    const int offset = int(std::min(packet.timestamp, lastFrame));
     mHostBytes.TakeEvent(
         std::span<const uint8_t>(packet.data, size_t(length)),
         [&](const MidiMsg& taken) {
