@@ -7,6 +7,7 @@
 #include "Keel/Dependencies/Core/HMX_SDK/Libs/HMXLibrary/source/HMX_IParameter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace keel {
 
@@ -153,7 +154,9 @@ TimeInfo IKeelHMX::ReadTransport() const {
     transport->LoopRange(&looping, &loopStart, &loopEnd);
   }
   TimeInfo info;
-  info.tempo = tempo;
+  // A tempo no song can have (a NaN, an infinity, none at all) would reach every tempo-synced time.
+  if (std::isfinite(tempo) && tempo > 0.0)
+    info.tempo = tempo;
   info.samplePos = double(samples);
   info.ppqPos = std::max(0.0, double(ticks) / kTicksPerQuarter);
   info.lastBar = -1.0;

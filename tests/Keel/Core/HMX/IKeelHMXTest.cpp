@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <cstdlib>
@@ -52,13 +54,14 @@ public:
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  HMX_Result Tempo(double* bpm) override { return *bpm = 90.0, HMX_SUCCESS; }
+  HMX_Result Tempo(double* bpm) override { return *bpm = tempo, HMX_SUCCESS; }
   HMX_Result IsPlaying(bool* out) override { return *out = true, HMX_SUCCESS; }
   HMX_Result TickPosition(int64_t* out) override { return *out = ticks, HMX_SUCCESS; }
   HMX_Result LoopRange(bool* on, int64_t* s, int64_t* e) override {
     return *on = true, *s = 960000, *e = 3840000, HMX_SUCCESS;
   }
   int64_t ticks = -960000;
+  double tempo = 90.0;
 };
 
 keel::PluginConfig SmallConfig() {
@@ -499,6 +502,18 @@ TEST_F(IKeelHMXTest, TransportTicksBecomeQuarterNotes) {
   transport.ticks = 1920000;
   Render();
   EXPECT_DOUBLE_EQ(2.0, processor->GetTimeInfo().ppqPos);
+}
+
+// A tempo no song can have would reach every tempo-synced delay, LFO and the arpeggiator's step length.
+TEST_F(IKeelHMXTest, ATempoThatIsNoTempoIsTakenAsTheDefault) {
+  for (const double tempo : {std::nan(""), std::numeric_limits<double>::infinity(), 0.0, -120.0}) {
+    transport.tempo = tempo;
+    Render();
+    EXPECT_DOUBLE_EQ(120.0, processor->GetTimeInfo().tempo) << tempo;
+  }
+  transport.tempo = 133.5;
+  Render();
+  EXPECT_DOUBLE_EQ(133.5, processor->GetTimeInfo().tempo);
 }
 
 TEST_F(IKeelHMXTest, ProcessProcedureSkipsContextsWithoutPrivateData) {
