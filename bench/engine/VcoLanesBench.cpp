@@ -84,7 +84,8 @@ template <class L> VLM_LANES_INLINE double RenderLanes(VcoLanes<L>& lanes, const
   return total;
 }
 
-VLM_TARGET_AVX2 double RenderLanesWide(VcoLanes<Lanes4>& lanes, const Pitches<Lanes4>& pitches) {
+__attribute__((target("avx2"))) double RenderLanesWide(VcoLanes<Lanes4>& lanes,
+                                                       const Pitches<Lanes4>& pitches) {
   return RenderLanes(lanes, pitches);
 }
 template <class L> double RenderLanesBaseline(VcoLanes<L>& lanes, const Pitches<L>& pitches) {

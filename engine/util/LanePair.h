@@ -12,9 +12,11 @@
 #include <immintrin.h>
 #include <type_traits>
 
+#include "engine/util/LaneTarget.h"
+
 namespace vlm::dsp {
 
-#define VLM_PAIR_INLINE inline __attribute__((always_inline))
+#define VLM_PAIR_INLINE inline __attribute__((always_inline)) VLM_LANE_CODE
 
 template <class H> struct LanePair {
   using Half = H;

@@ -136,19 +136,6 @@ template <class L> void VoiceLanes<L>::Store(int lane, Voice& v) const noexcept 
 }
 
 template <class L>
-VLM_TARGET_AVX2 void VoiceLanes<L>::RenderAvx2(Voice* const* voices, const double* noise, const double* lfo1,
-                                               const double* lfo2, double* sum, int n) noexcept {
-  RenderLanes(voices, noise, lfo1, lfo2, sum, n);
-}
-
-template <class L>
-VLM_TARGET_SSE42 void VoiceLanes<L>::RenderSse42(Voice* const* voices, const double* noise,
-                                                 const double* lfo1, const double* lfo2, double* sum,
-                                                 int n) noexcept {
-  RenderLanes(voices, noise, lfo1, lfo2, sum, n);
-}
-
-template <class L>
 void VoiceLanes<L>::RenderBaseline(Voice* const* voices, const double* noise, const double* lfo1,
                                    const double* lfo2, double* sum, int n) noexcept {
   RenderLanes(voices, noise, lfo1, lfo2, sum, n);
@@ -172,39 +159,35 @@ void VoiceLanes<L>::Render(Voice* const* voices, const double* noise, const doub
     RenderSse42(voices, noise, lfo1, lfo2, sum, n);
 }
 
-// The three widths; the octet's AVX-512 form is in VoiceLanesAvx512.cpp.
+// The widths' baseline forms and their loads and stores, which run on any processor. The wide forms
+// are compiled in translation units of their own, each for its instruction set: VoiceLanesSse42.cpp
+// (duo, and quad in two SSE registers), VoiceLanesAvx2.cpp (quad, and octet in two AVX2 registers) and
+// VoiceLanesAvx512.cpp (octet).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wignored-attributes"
-template VoiceLanes<Lanes2>::VoiceLanes() noexcept;
-template void VoiceLanes<Lanes2>::SetVectorForm(bool) noexcept;
-template void VoiceLanes<Lanes2>::Render(Voice* const*, const double*, const double*, const double*, double*,
-                                         int) noexcept;
-template VoiceLanes<Lanes4>::VoiceLanes() noexcept;
-template void VoiceLanes<Lanes4>::SetVectorForm(bool) noexcept;
-template void VoiceLanes<Lanes4>::Render(Voice* const*, const double*, const double*, const double*, double*,
-                                         int) noexcept;
-// The pairs' forms are compiled in VoiceLanesPairAvx2.cpp and VoiceLanesPairSse42.cpp; their loads and
-// stores, which run on any processor, here.
-extern template void VoiceLanes<Lanes4x2>::RenderAvx2(Voice* const*, const double*, const double*,
-                                                      const double*, double*, int) noexcept;
+extern template void VoiceLanes<Lanes2>::RenderSse42(Voice* const*, const double*, const double*,
+                                                     const double*, double*, int) noexcept;
 extern template void VoiceLanes<Lanes2x2>::RenderSse42(Voice* const*, const double*, const double*,
                                                        const double*, double*, int) noexcept;
-template VoiceLanes<Lanes4x2>::VoiceLanes() noexcept;
-template void VoiceLanes<Lanes4x2>::SetVectorForm(bool) noexcept;
-template void VoiceLanes<Lanes4x2>::Render(Voice* const*, const double*, const double*, const double*,
-                                           double*, int) noexcept;
-template void VoiceLanes<Lanes4x2>::Load(Voice* const*) noexcept;
-template void VoiceLanes<Lanes4x2>::Store(int, Voice&) const noexcept;
-template VoiceLanes<Lanes2x2>::VoiceLanes() noexcept;
-template void VoiceLanes<Lanes2x2>::SetVectorForm(bool) noexcept;
-template void VoiceLanes<Lanes2x2>::Render(Voice* const*, const double*, const double*, const double*,
-                                           double*, int) noexcept;
-template void VoiceLanes<Lanes2x2>::Load(Voice* const*) noexcept;
-template void VoiceLanes<Lanes2x2>::Store(int, Voice&) const noexcept;
-template VoiceLanes<Lanes8>::VoiceLanes() noexcept;
-template void VoiceLanes<Lanes8>::SetVectorForm(bool) noexcept;
-template void VoiceLanes<Lanes8>::Render(Voice* const*, const double*, const double*, const double*, double*,
-                                         int) noexcept;
+extern template void VoiceLanes<Lanes4>::RenderAvx2(Voice* const*, const double*, const double*,
+                                                    const double*, double*, int) noexcept;
+extern template void VoiceLanes<Lanes4x2>::RenderAvx2(Voice* const*, const double*, const double*,
+                                                      const double*, double*, int) noexcept;
+extern template void VoiceLanes<Lanes8>::RenderAvx512(Voice* const*, const double*, const double*,
+                                                      const double*, double*, int) noexcept;
+#define VLM_VOICE_LANES_SHARED(L)                                                                            \
+  template VoiceLanes<L>::VoiceLanes() noexcept;                                                             \
+  template void VoiceLanes<L>::SetVectorForm(bool) noexcept;                                                 \
+  template void VoiceLanes<L>::Render(Voice* const*, const double*, const double*, const double*, double*,   \
+                                      int) noexcept;                                                         \
+  template void VoiceLanes<L>::Load(Voice* const*) noexcept;                                                 \
+  template void VoiceLanes<L>::Store(int, Voice&) const noexcept;
+VLM_VOICE_LANES_SHARED(Lanes2)
+VLM_VOICE_LANES_SHARED(Lanes4)
+VLM_VOICE_LANES_SHARED(Lanes8)
+VLM_VOICE_LANES_SHARED(Lanes4x2)
+VLM_VOICE_LANES_SHARED(Lanes2x2)
+#undef VLM_VOICE_LANES_SHARED
 #pragma GCC diagnostic pop
 
 } // namespace vlm::dsp

@@ -1,6 +1,7 @@
 // Ladder filter: iterations per rate, resonance tables, cutoff limits, jitter, feedback fade, gain.
 #include "engine/filter/Vcf.h"
 
+#include "engine/LaneFormTargets.h"
 #include "engine/filter/CpuFeatures.h"
 
 #include <cmath>

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/LaneFormTargets.h"
 #include "engine/filter/CpuFeatures.h"
 
 using namespace vlm::dsp;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/LaneFormTargets.h"
 #include "engine/filter/CpuFeatures.h"
 #include "engine/filter/FastTanh.h"
 #include "engine/util/FastMath.h"
 #include "engine/util/FastMathLanes.h"
-#include "engine/voice/VoiceLanesInstances.h"
 
 using namespace vlm::dsp;
 

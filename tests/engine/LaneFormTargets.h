@@ -1,14 +1,18 @@
-// The templates on a lane pair's per-sample path, instantiated where the pair's form is compiled under
-// its target (VoiceLanesPairAvx2.cpp, VoiceLanesPairSse42.cpp): the halves' operations are compiled for
-// that target, and a function on the path that is left out fails to compile (target mismatch) instead
-// of lowering the halves for the baseline. Use at namespace scope under #pragma GCC target, with
-// -Wignored-attributes off.
+// The tests' own lane-form drivers: each wide form of a test template is a function with its instruction
+// set as an attribute, calling the always-inlined lane templates. (The engine compiles its wide forms in
+// translation units of their own instead; see engine/util/LaneTarget.h.)
 #pragma once
 
 #include "engine/voice/VoiceLanesRender.h"
 
+#define VLM_TARGET_SSE42 __attribute__((target("sse4.2")))
+#define VLM_TARGET_AVX2 __attribute__((target("avx2")))
+#define VLM_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl")))
+
 namespace vlm::dsp {
 
+// A lane pair's operations instantiated under the target in force (#pragma GCC target), so that a pair's
+// halves are lowered for that target. Use at namespace scope with -Wignored-attributes off.
 // A pair's members one by one: an explicit instantiation of the whole class would not take the target.
 #define VLM_LANE_PAIR_MEMBERS(P_)                                                                            \
   template P_ P_::operator+(P_) const noexcept;                                                              \
@@ -86,55 +90,5 @@ namespace vlm::dsp {
   template L FastLog2Lanes<L>(L) noexcept;                                                                   \
   template L FastTanhRatio<L>(L) noexcept;                                                                   \
   template L FastTanh<L>(L) noexcept;
-
-// The voice group's per-sample path on L.
-#define VLM_VOICE_LANES_INSTANCES(L)                                                                         \
-  template L lanemath::Min<L>(L, L) noexcept;                                                                \
-  template L lanemath::Max<L>(L, L) noexcept;                                                                \
-  template L lanemath::Hold<L>(L, double, double) noexcept;                                                  \
-  template L lanemath::Smooth<L>(L) noexcept;                                                                \
-  template L lanemath::Log2<L>(L) noexcept;                                                                  \
-  template L lanemath::Exp<L>(L) noexcept;                                                                   \
-  template L lanemath::Exp2<L>(L) noexcept;                                                                  \
-  template L CutoffAlongSegment<L>(L, L, L, L, L) noexcept;                                                  \
-  template L TremoloGain<L>(L, L) noexcept;                                                                  \
-  template L Vcf::JitterStep<L>(L, L, L) noexcept;                                                           \
-  template void LadderSteps<L>(L*, L, L, L, int) noexcept;                                                   \
-  template void LadderSteps<L::Half>(L::Half*, L::Half, L::Half, L::Half, int) noexcept;                     \
-  template L::Half FastTanh<L::Half>(L::Half) noexcept;                                                      \
-  template L::Half FastTanhRatio<L::Half>(L::Half) noexcept;                                                 \
-  template L::Half Select<L::Half>(MaskOf<L::Half>, L::Half, L::Half) noexcept;                              \
-  template L::Half Splat<L::Half>(double) noexcept;                                                          \
-  template L LadderOutput<L>::Process(L, L, L, L, L, L, L) noexcept;                                         \
-  template L ladder::StageCoefficient<L>(L, L, double, int) noexcept;                                        \
-  template L ladder::SelfOscillationGainDbAtLog2<L>(L) noexcept;                                             \
-  template L ladder::SelfOscillationGain<L>(L, L, L, ladder::SelfOscillationSegment<L>*) noexcept;           \
-  template L ladder::SelfOscillationSegment<L>::DbAtLog2(L) noexcept;                                        \
-  template void ladder::FeedbackAndGain<L>(L, L, L, L, double, L&, L&,                                       \
-                                           ladder::SelfOscillationSegment<L>*) noexcept;                     \
-  template L TriangleColouring::Series<L>(const L*, L) noexcept;                                             \
-  template L vcolanes::Fabs<L>(L) noexcept;                                                                  \
-  template L vcolanes::PolyBlep<L>(L, L) noexcept;                                                           \
-  template L vcolanes::PolyBlamp<L>(L) noexcept;                                                             \
-  template L vcolanes::SmoothStep<L>(L) noexcept;                                                            \
-  template L vcolanes::WrapPhase<L>(L) noexcept;                                                             \
-  template L vcolanes::FastCosTurns<L>(L) noexcept;                                                          \
-  template void VcoLanes<L>::SetFrequency(L) noexcept;                                                       \
-  template void VcoLanes<L>::SetPulseWidth(L) noexcept;                                                      \
-  template L VcoLanes<L>::RenderSample() noexcept;                                                           \
-  template L VcoLanes<L>::RenderSampleWithNoise(L) noexcept;                                                 \
-  template void VcoLanes<L>::HardSync(MaskOf<L>, L) noexcept;                                                \
-  template L VcoLanes<L>::PlayNoise(L) noexcept;                                                             \
-  template L VcoLanes<L>::RenderWaveform() noexcept;                                                         \
-  template L VcoLanes<L>::Triangle(L, L) noexcept;                                                           \
-  template L VcoLanes<L>::Pulse(L, L, L) const noexcept;                                                     \
-  template L VcoLanes<L>::EndValue() const noexcept;                                                         \
-  template L VcoLanes<L>::NaiveValue(L) const noexcept;                                                      \
-  template void VcoLanes<L>::UpdateColouring() noexcept;                                                     \
-  template L VcoLanes<L>::EvaluateColouring(L) const noexcept;                                               \
-  template L VoiceLanes<L>::AudioSample(const L&, const L&, const L&, const L&, const L&, const L&,          \
-                                        const L&) noexcept;                                                  \
-  template void VoiceLanes<L>::RenderLanes(Voice* const*, const double*, const double*, const double*,       \
-                                           double*, int) noexcept;
 
 } // namespace vlm::dsp
