@@ -94,7 +94,7 @@ template <class H> struct LanePair {
   // Whether any lane of a mask is set; whether every lane is (masks of all ones or zero per lane).
   static VLM_PAIR_INLINE bool Any(LanePair m) noexcept requires kBits {
     const H o = m.lo | m.hi;
-#if defined(__clang__) // clang inlines before it selects instructions: the fold becomes the test there
+#if defined(__clang__) || !defined(__SSE4_1__) // clang makes the test of the fold itself; baseline has none
     Elem any = 0;
     for (int i = 0; i < kHalf; ++i)
       any |= o[i];
