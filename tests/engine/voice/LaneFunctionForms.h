@@ -17,13 +17,12 @@ namespace vlm::dsp::test {
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
 // Inputs for the lane forms of the fast functions.
-inline constexpr double kExp2Inputs[] = {-1000.0, -1500.0, -37.3,  -1.0 / 128.0, -0.0,
-                                         0.0,     1e-300,  0.49,   1.0,          3.999,
-                                         17.25,   999.9,   1000.0, 2000.0,       std::nan("")};
-inline constexpr double kLog2Inputs[] = {
+inline const double kExp2Inputs[] = {-1000.0, -1500.0, -37.3, -1.0 / 128.0, -0.0,   0.0,    1e-300,      0.49,
+                                     1.0,     3.999,   17.25, 999.9,        1000.0, 2000.0, std::nan("")};
+inline const double kLog2Inputs[] = {
     1.0, 1.0 + 1e-15, 1.4142135623730951, 1.4142135623730949, 500.0, 14000.0, 1e-300, 3e300};
-inline constexpr double kTanhInputs[] = {-20.0, -9.2, -9.19, -3.0, -0.5, -0.0, 0.0,
-                                         1e-10, 0.7,  4.5,   9.2,  9.21, 1e300};
+inline const double kTanhInputs[] = {-20.0, -9.2, -9.19, -3.0, -0.5, -0.0, 0.0,
+                                     1e-10, 0.7,  4.5,   9.2,  9.21, 1e300};
 
 // Every input in every lane of a lane vector (the others hold a neutral value), through exp2, log2
 // and tanh; the results of input i in lane j land at out[(i x lanes + j) x 3 + function].
