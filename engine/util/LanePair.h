@@ -4,8 +4,8 @@
 //
 // GCC lowers a vector wider than the target's registers lane by lane where it compares or selects, and
 // moves it through memory where a hand-split value joins again; two named halves stay in registers.
-// The operations are instantiated under their target where a form is compiled (VoiceLanesInstances.h):
-// a caller that is left out fails to compile (target mismatch) rather than running lane by lane.
+// A pair is compiled in the translation unit of its form's instruction set (LaneTarget.h), or, for four
+// lanes in two SSE2 registers, in the baseline's.
 #pragma once
 
 #include <cstdint>

@@ -144,8 +144,7 @@ template <LaneVector L, class F> VLM_LANES_INLINE L MakeLanes(F&& f) noexcept {
 }
 
 // x on every lane, as one broadcast: x - 0 is x for every x (-0 included) and folds away. Built lane by
-// lane instead (MakeLanes), the vector comes out as eight masked moves in the AVX-512 form, where the
-// lambda is compiled for the baseline.
+// lane instead (MakeLanes), the vector comes out as eight masked moves in the AVX-512 form.
 template <LaneVector L> VLM_LANES_INLINE L Splat(double x) noexcept {
   return x - L{};
 }

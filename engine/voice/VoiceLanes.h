@@ -22,7 +22,7 @@ namespace vlm::dsp {
 // what the lanes compute from inputs that rest (a held note's cutoff and ladder) is kept.
 //
 // Voice, Vcf and Hpf open their audio state to every VoiceLanes<L>. The per-sample render is in
-// VoiceLanesRender.h; the octet's AVX-512 form is compiled in VoiceLanesAvx512.cpp.
+// VoiceLanesRender.h; each instruction set's forms are compiled in a file of their own (below).
 // Audio thread only; one group is reused for every run of voices.
 template <class L> class VoiceLanes {
 public:
