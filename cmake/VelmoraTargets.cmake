@@ -24,6 +24,29 @@ function(vlm_drop_nested listVar sourceFolder filesFolder)
   set(${listVar} ${kept} PARENT_SCOPE)
 endfunction()
 
+# The instruction sets of the lane code's wide forms and their options (no FMA: the forms give the scalar
+# form's bits). A source compiled with one of them holds that form alone (engine/util/LaneTarget.h).
+set(VLM_LANE_TARGETS sse42 avx2 avx512)
+set(VLM_LANE_OPTIONS_sse42 -msse4.2)
+set(VLM_LANE_OPTIONS_avx2 -mavx2)
+set(VLM_LANE_OPTIONS_avx512 -mavx512f -mavx512dq -mavx512vl)
+
+# vlm_lane_target_sources(<target> <source>)
+# Adds to <target> the companions <source stem>.<set>.cpp of <source> that exist, each compiled with its
+# instruction set's options: a test's or benchmark's wide lane forms.
+function(vlm_lane_target_sources target src)
+  get_filename_component(dir ${src} DIRECTORY)
+  get_filename_component(stem ${src} NAME_WE)
+  foreach(set ${VLM_LANE_TARGETS})
+    set(companion ${dir}/${stem}.${set}.cpp)
+    if(EXISTS ${companion})
+      target_sources(${target} PRIVATE ${companion})
+      set_source_files_properties(${companion} TARGET_DIRECTORY ${target} PROPERTIES
+        COMPILE_OPTIONS "${VLM_LANE_OPTIONS_${set}}" SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # vlm_folder_library(<target> [DEPS <targets...>])
 # Builds every .cpp/.c/.S below the current folder into a static library.
 function(vlm_folder_library target)
@@ -56,6 +79,7 @@ function(vlm_test_folder folder)
     get_filename_component(name ${src} NAME_WE)
     set(exe ${prefix}_${name})
     add_executable(${exe} ${src})
+    vlm_lane_target_sources(${exe} ${src})
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     # Sanitizer trees check the libraries; a test's own source needs no optimizing there, and builds in
@@ -81,6 +105,7 @@ function(vlm_bench_folder folder)
   foreach(src ${benches})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${prefix}_${name} ${src})
+    vlm_lane_target_sources(${prefix}_${name} ${src})
     target_include_directories(${prefix}_${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${prefix}_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   endforeach()

@@ -1,40 +1,27 @@
-// Cost of oscillators per sample: four scalar Vco against one VcoLanes on four lanes (AVX2 and baseline),
-// as ns per oscillator-sample, with the pitch modulated every sample as in a voice. Eight lanes are not
-// timed here: their AVX-512 form needs its templates instantiated for AVX-512 (see VoiceLanesAvx512.cpp),
-// which this file's baseline form rules out; the voice benchmark times the octet.
+// Cost of oscillators per sample: four scalar Vco against one VcoLanes on four lanes (AVX2, and the
+// baseline's two SSE2 registers), as ns per oscillator-sample, with the pitch modulated every sample as
+// in a voice. Eight lanes are not timed here; the voice benchmark times the octet.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
 #include <memory>
 
+#include "bench/engine/VcoLanesRender.h"
 #include "engine/filter/CpuFeatures.h"
-#include "engine/oscillator/VcoLanes.h"
 
 using namespace vlm::dsp;
+using namespace vlm::dsp::bench;
+
+// The baseline form; the AVX2 one is in VcoLanesBench.avx2.cpp.
+double vlm::dsp::bench::RenderLanesBaseline(VcoLanes<Lanes2x2>& lanes, const Pitches<Lanes2x2>& pitches) {
+  return RenderLanes(lanes, pitches);
+}
 
 // Lanes4 as a template argument loses its aligned attribute; the fields carry it instead.
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
 namespace {
-
-constexpr int kSamples = 4096;
-// Notes up to 880 Hz keep the triangle's colouring at full weight; 1318.5 Hz (increment above 0.027)
-// puts the top lane into the colouring's fade, where every pitch change rebuilds its series.
-constexpr std::array<double, kLaneCount> kHz = {110.0, 261.6, 523.3, 880.0};
-constexpr double kFadingHz = 1318.5;
-
-// A slow vibrato per lane, precomputed so that the loops time only the oscillators.
-template <class L> struct Pitches {
-  VLM_LANE_ALIGN(L) L hz[kSamples];
-  explicit Pitches(bool fading) {
-    for (int i = 0; i < kSamples; ++i)
-      for (int lane = 0; lane < kLanesOf<L>; ++lane) {
-        const double base = fading && lane == kLaneCount - 1 ? kFadingHz : kHz[lane];
-        hz[i][lane] = base * (1.0 + 0.005 * std::sin(0.001 * i + lane));
-      }
-  }
-};
 
 template <class L> const Pitches<L>& SharedPitches(const benchmark::State& state) {
   static const Pitches<L> steady(false), fading(true);
@@ -72,26 +59,8 @@ void BM_ScalarVco(benchmark::State& state) {
   Counters(state, kLaneCount);
 }
 
-template <class L> VLM_LANES_INLINE double RenderLanes(VcoLanes<L>& lanes, const Pitches<L>& pitches) {
-  L sum = Splat<L>(0.0);
-  for (int i = 0; i < kSamples; ++i) {
-    lanes.SetFrequency(pitches.hz[i]);
-    sum += lanes.RenderSample();
-  }
-  double total = 0.0;
-  for (int lane = 0; lane < kLanesOf<L>; ++lane)
-    total += sum[lane];
-  return total;
-}
-
-VLM_TARGET_AVX2 double RenderLanesWide(VcoLanes<Lanes4>& lanes, const Pitches<Lanes4>& pitches) {
-  return RenderLanes(lanes, pitches);
-}
-template <class L> double RenderLanesBaseline(VcoLanes<L>& lanes, const Pitches<L>& pitches) {
-  return RenderLanes(lanes, pitches);
-}
-
-template <class L, bool kWide> void BM_VcoLanes(benchmark::State& state) {
+template <class L, double (*kRender)(VcoLanes<L>&, const Pitches<L>&), bool kWide>
+void BM_VcoLanes(benchmark::State& state) {
   constexpr int kLanes = kLanesOf<L>;
   if (kWide && !HasAvx2()) {
     state.SkipWithError("no AVX2 on this processor");
@@ -103,7 +72,7 @@ template <class L, bool kWide> void BM_VcoLanes(benchmark::State& state) {
     lanes->Load(lane, vcos[static_cast<std::size_t>(lane)]);
   const Pitches<L>& pitches = SharedPitches<L>(state);
   for (auto _ : state)
-    benchmark::DoNotOptimize(kWide ? RenderLanesWide(*lanes, pitches) : RenderLanesBaseline(*lanes, pitches));
+    benchmark::DoNotOptimize(kRender(*lanes, pitches));
   Counters(state, kLanes);
 }
 
@@ -116,7 +85,7 @@ void Waveforms(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ScalarVco)->Apply(Waveforms);
-BENCHMARK(BM_VcoLanes<Lanes4, true>)->Name("BM_VcoLanesAvx2")->Apply(Waveforms);
-BENCHMARK(BM_VcoLanes<Lanes4, false>)->Name("BM_VcoLanesBaseline")->Apply(Waveforms);
+BENCHMARK(BM_VcoLanes<Lanes4, RenderLanesAvx2, true>)->Name("BM_VcoLanesAvx2")->Apply(Waveforms);
+BENCHMARK(BM_VcoLanes<Lanes2x2, RenderLanesBaseline, false>)->Name("BM_VcoLanesBaseline")->Apply(Waveforms);
 
 } // namespace

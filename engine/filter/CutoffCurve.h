@@ -55,8 +55,7 @@ extern const std::array<double, kCutoffCurvePoints> kCutoffLog2Hz;
 // The frequency of p in (0, 100] between the breakpoints below and above it (percent p0 and the inverse
 // of the segment's span in percent, log2 frequencies l0 and l1), for a double and for lanes alike: a
 // voice rendered in a group finds the breakpoint itself and leaves this arithmetic to the lanes.
-template <class T>
-[[gnu::always_inline]] inline T CutoffAlongSegment(T p, T p0, T spanInverse, T l0, T l1) noexcept {
+template <class T> VLM_LANES_INLINE T CutoffAlongSegment(T p, T p0, T spanInverse, T l0, T l1) noexcept {
   using namespace lanemath;
   const T t = (p - p0) * spanInverse;
   // The inline exp2 (within 3 ulp).

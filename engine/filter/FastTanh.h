@@ -10,7 +10,7 @@ inline constexpr double kFastTanhLimit = 9.2;
 
 // x p(x^2) / q(x^2), the rational form, for a double or a vector of doubles alike: every form below
 // runs these operations in this order, so all give bit-identical results.
-template <class T> inline __attribute__((always_inline)) T FastTanhRatio(T x) noexcept {
+template <class T> VLM_LANES_INLINE T FastTanhRatio(T x) noexcept {
   const T a = x * x;
   const T b = a * a;
   const T b2 = b * b;
@@ -22,7 +22,7 @@ template <class T> inline __attribute__((always_inline)) T FastTanhRatio(T x) no
   return x * p / q;
 }
 
-inline double FastTanh(double x) noexcept {
+inline VLM_LANE_CODE double FastTanh(double x) noexcept {
   if (x > kFastTanhLimit)
     return 1.0;
   if (x < -kFastTanhLimit)
@@ -32,7 +32,7 @@ inline double FastTanh(double x) noexcept {
 
 // FastTanh of two values at once, bit for bit the scalar result: both halves of one SSE2 register (part
 // of every x86-64), so the voice's two mixer inputs share one division.
-inline void FastTanhPair(double x0, double x1, double& y0, double& y1) noexcept {
+inline VLM_LANE_CODE void FastTanhPair(double x0, double x1, double& y0, double& y1) noexcept {
   typedef double Pair __attribute__((vector_size(16)));
   const Pair y = FastTanhRatio(Pair{x0, x1});
   y0 = x0 > kFastTanhLimit ? 1.0 : (x0 < -kFastTanhLimit ? -1.0 : y[0]);

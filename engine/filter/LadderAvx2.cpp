@@ -1,8 +1,7 @@
-// Four-wide AVX2 form of the ladder's stage iterations. Compiled per function for AVX2 only
-// (never FMA), with the same operations in the same order as the scalar form, so both agree bit
-// for bit.
-#include <bit>
-
+// Four-wide AVX2 form of the ladder's stage iterations, with the same operations in the same order as the
+// scalar form, so both agree bit for bit. This file alone is compiled with -mavx2 (never FMA;
+// engine/CMakeLists.txt): its vectors never leave functions compiled for AVX2, and only doubles and
+// pointers cross its interface.
 #include "engine/filter/FastTanh.h"
 #include "engine/filter/LadderStages.h"
 
@@ -13,37 +12,18 @@ namespace vlm::dsp {
 
 namespace {
 
-#if defined(__clang__)
-// clang refuses AVX vectors as arguments of a function not compiled for AVX, even an always-inlined one,
-// so the lanes reach the baseline template through memory (the copies fold away once inlined).
-VLM_LANES_INLINE void FastTanhLanes4(const double* in, double* out) noexcept {
-  Lanes4 x;
-  __builtin_memcpy(&x, in, sizeof x);
-  const Lanes4 y = FastTanh(x);
-  __builtin_memcpy(out, &y, sizeof y);
-}
-
-VLM_TARGET_AVX2 inline __m256d FastTanh4(__m256d x) noexcept {
-  alignas(32) double in[4];
-  alignas(32) double out[4];
-  _mm256_store_pd(in, x);
-  FastTanhLanes4(in, out);
-  return _mm256_load_pd(out);
-}
-#else
 // FastTanh of four values in one register: the lanes form, compiled here for AVX2.
-VLM_TARGET_AVX2 inline __m256d FastTanh4(__m256d x) noexcept {
-  return std::bit_cast<__m256d>(FastTanh(std::bit_cast<Lanes4>(x)));
+inline __m256d FastTanh4(__m256d x) noexcept {
+  return FastTanh<Lanes4>(x);
 }
-#endif
 
 } // namespace
 
-VLM_TARGET_AVX2 void FastTanhAvx2x4(const double* in, double* out) noexcept {
+void FastTanhAvx2x4(const double* in, double* out) noexcept {
   _mm256_storeu_pd(out, FastTanh4(_mm256_loadu_pd(in)));
 }
 
-VLM_TARGET_AVX2 double LadderIterateAvx2(double* stage, double x, double k, double h, int n) noexcept {
+double LadderIterateAvx2(double* stage, double x, double k, double h, int n) noexcept {
   __m256d s = _mm256_load_pd(stage);
   const __m256d hv = _mm256_set1_pd(h);
   for (int i = 0; i < n; ++i) {
@@ -61,6 +41,8 @@ VLM_TARGET_AVX2 double LadderIterateAvx2(double* stage, double x, double k, doub
 }
 
 #else
+
+namespace vlm::dsp {
 
 void FastTanhAvx2x4(const double* in, double* out) noexcept {
   for (int i = 0; i < 4; ++i)

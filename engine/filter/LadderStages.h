@@ -7,8 +7,7 @@
 namespace vlm::dsp {
 
 // n iterations of the four stages on s[0..3], for one ladder (double) or several side by side (lanes).
-template <class T>
-inline __attribute__((always_inline)) void LadderSteps(T* s, T x, T k, T h, int n) noexcept {
+template <class T> VLM_LANES_INLINE void LadderSteps(T* s, T x, T k, T h, int n) noexcept {
   if constexpr (kIsLanePair<T>) {
     // Half after half: both halves' chains at once would not fit the registers, and the two stay
     // independent for the processor to overlap.
@@ -45,8 +44,8 @@ template <class T> struct LadderOutput {
   T bleedPrevIn{}, bleed1{}, bleed1Prev{}, bleed2{}, smooth1{}, smooth2{};
 
   // x is the ladder's input, y its last stage after the iterations.
-  inline __attribute__((always_inline)) T Process(T x, T y, T k, T gain, T blend, T smoothCoefficient,
-                                                  T bleedCoefficient) noexcept {
+  VLM_LANES_INLINE T Process(T x, T y, T k, T gain, T blend, T smoothCoefficient,
+                             T bleedCoefficient) noexcept {
     bleed1 = (x + bleed1 - bleedPrevIn) * bleedCoefficient;
     bleedPrevIn = x;
     bleed2 = (bleed1 + bleed2 - bleed1Prev) * bleedCoefficient;

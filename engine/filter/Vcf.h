@@ -34,7 +34,7 @@ public:
   bool SetResonanceAndStepNoise(double resonance) noexcept;
   // The jitter's low-pass after one step, from the noise state (its 32 bits as a double), for a double
   // and for lanes alike.
-  template <class T> static T JitterStep(T noise, T jitter, T pole) noexcept {
+  template <class T> static VLM_LANES_INLINE T JitterStep(T noise, T jitter, T pole) noexcept {
     const T n = noise / 4294967295.0 * 2.0 - 1.0;
     return n * (1.0 - pole) + pole * jitter;
   }

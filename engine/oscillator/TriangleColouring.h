@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/util/Lanes.h"
+
 namespace vlm::dsp {
 
 class TriangleColouring {
@@ -37,7 +39,7 @@ public:
   // The polynomial of degree 14 with coefficients c[0..14] at x = cos(theta), for a double or four or
   // eight lanes alike, its terms summed in pairs by powers of x (Estrin's scheme): a chain of four
   // multiply-adds instead of the fourteen of one Horner chain.
-  template <class T> static inline __attribute__((always_inline)) T Series(const T* c, T x) noexcept {
+  template <class T> static VLM_LANES_INLINE T Series(const T* c, T x) noexcept {
     static_assert(kLastHarmonic == 14, "the steps below are written out for degree 14");
     const T x2 = x * x;
     const T x4 = x2 * x2;

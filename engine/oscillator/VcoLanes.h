@@ -81,8 +81,8 @@ template <LaneVector L> VLM_LANES_INLINE L FastCosTurns(L u) noexcept {
 // Vco on L's lanes (L or Lanes8) in structure-of-arrays form. The caller loads one oscillator per
 // lane (all sharing one waveform),
 // renders any number of samples, and stores them back; stored oscillators are exactly as the scalar
-// calls would have left them. Audio thread only; per-sample calls are always inlined so that an
-// AVX2- or AVX-512-compiled caller gets them in its own instructions.
+// calls would have left them. Audio thread only; every member is named for the instruction set it is
+// compiled for (LaneTarget.h), so each form's translation unit has copies of its own.
 template <class L> class VcoLanes {
   using Mask = MaskOf<L>;
   static constexpr int kLanes = kLanesOf<L>;
@@ -95,7 +95,7 @@ public:
   }
 
   // Copies oscillator v's state into lane `lane` (0..kLanes - 1) and takes its waveform for all lanes.
-  void Load(int lane, const Vco& v) noexcept {
+  VLM_LANE_CODE void Load(int lane, const Vco& v) noexcept {
     mWaveform = v.mWaveform;
     mSampleRate[lane] = v.mSampleRate;
     mRateInverse[lane] = v.mRateInverse;
@@ -115,7 +115,7 @@ public:
   }
 
   // Copies lane `lane` back into v; the waveform byte stays the owner's.
-  void Store(int lane, Vco& v) const noexcept {
+  VLM_LANE_CODE void Store(int lane, Vco& v) const noexcept {
     v.mSampleRate = mSampleRate[lane];
     v.mRateInverse = mRateInverse[lane];
     v.mPhase = mPhase[lane];
@@ -325,12 +325,12 @@ private:
     return TriangleColouring::Series(mCoefficients, vcolanes::FastCosTurns<L>(p - 0.5));
   }
 
-  void RebuildColouring(int lane) noexcept {
+  VLM_LANE_CODE void RebuildColouring(int lane) noexcept {
     mColouring[lane].Rebuild(mIncrement[lane]);
     CopyColouringIntoLane(lane);
   }
 
-  void CopyColouringIntoLane(int lane) noexcept {
+  VLM_LANE_CODE void CopyColouringIntoLane(int lane) noexcept {
     const TriangleColouring& c = mColouring[lane];
     for (int i = 0; i <= TriangleColouring::kLastHarmonic; ++i)
       mCoefficients[i][lane] = c.mCoefficients[static_cast<std::size_t>(i)];

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/util/LaneTarget.h"
+
 namespace vlm::dsp {
 
 namespace fastmath {
@@ -32,9 +34,9 @@ inline constexpr std::array<double, 64> kExp2Table = MakeExp2Table();
 inline constexpr double kRoundShift = 6755399441055744.0;
 
 // The series below serve a double and a vector of doubles alike (the four-lane forms in
-// FastMathLanes.h and VcoLanes.h), so both give the same bits; always inlined, so that a vector
-// caller compiled for AVX2 gets them in AVX2.
-#define VLM_MATH_KERNEL inline __attribute__((always_inline))
+// FastMathLanes.h and VcoLanes.h), so both give the same bits; always inlined, and named for the
+// instruction set they are compiled for (LaneTarget.h).
+#define VLM_MATH_KERNEL inline __attribute__((always_inline)) VLM_LANE_CODE
 
 // e^r for |r| <= ln(2) / 128 from six Taylor terms (error below 1e-16). The terms after the 1 are
 // summed in pairs by powers of r (Estrin's scheme) rather than one after another: every exponential of

@@ -1,6 +1,6 @@
 // FastExp2, FastExp and FastLog2 on four or eight lanes, operation for operation as the scalar forms
-// in FastMath.h (the series are the same templates). LaneCast (Lanes.h), not std::bit_cast: a call
-// that is not inlined would pass the lanes by the baseline's convention (see VLM_LANES_LAMBDA).
+// in FastMath.h (the series are the same templates). LaneCast (Lanes.h), not std::bit_cast: its
+// copies are named for the instruction set that compiles them (LaneTarget.h), std::bit_cast's are not.
 #pragma once
 
 #include <cstdint>

@@ -4,17 +4,19 @@
 //
 // GCC lowers a vector wider than the target's registers lane by lane where it compares or selects, and
 // moves it through memory where a hand-split value joins again; two named halves stay in registers.
-// The operations are instantiated under their target where a form is compiled (VoiceLanesInstances.h):
-// a caller that is left out fails to compile (target mismatch) rather than running lane by lane.
+// A pair is compiled in the translation unit of its form's instruction set (LaneTarget.h), or, for four
+// lanes in two SSE2 registers, in the baseline's.
 #pragma once
 
 #include <cstdint>
 #include <immintrin.h>
 #include <type_traits>
 
+#include "engine/util/LaneTarget.h"
+
 namespace vlm::dsp {
 
-#define VLM_PAIR_INLINE inline __attribute__((always_inline))
+#define VLM_PAIR_INLINE inline __attribute__((always_inline)) VLM_LANE_CODE
 
 template <class H> struct LanePair {
   using Half = H;
@@ -92,7 +94,7 @@ template <class H> struct LanePair {
   // Whether any lane of a mask is set; whether every lane is (masks of all ones or zero per lane).
   static VLM_PAIR_INLINE bool Any(LanePair m) noexcept requires kBits {
     const H o = m.lo | m.hi;
-#if defined(__clang__) // clang inlines before it selects instructions: the fold becomes the test there
+#if defined(__clang__) || !defined(__SSE4_1__) // clang makes the test of the fold itself; baseline has none
     Elem any = 0;
     for (int i = 0; i < kHalf; ++i)
       any |= o[i];

@@ -2,8 +2,9 @@
 // the plain IEEE one per lane (no fused multiply-add), so a lane gives bit for bit what the scalar
 // code gives for the same inputs in the same order.
 //
-// The helpers are always inlined: the renderers that use them are compiled several times (AVX-512,
-// AVX2 and the x86-64 baseline), and an out-of-line helper would be compiled for the baseline only.
+// The helpers are always inlined and named for the instruction set they are compiled for (LaneTarget.h):
+// the renderers that use them are compiled several times (AVX-512, AVX2, SSE4.2 and the x86-64
+// baseline), each in its own translation unit.
 #pragma once
 
 #include <concepts>
@@ -11,18 +12,13 @@
 #include <utility>
 
 #include "engine/util/LanePair.h"
+#include "engine/util/LaneTarget.h"
 
 namespace vlm::dsp {
 
-#define VLM_LANES_INLINE inline __attribute__((always_inline))
-// For a lambda that takes or returns lanes: a lambda does not take its caller's target, and out of line
-// it would pass the lanes by the baseline's convention while a wide caller expects them in registers.
+#define VLM_LANES_INLINE inline __attribute__((always_inline)) VLM_LANE_CODE
+// For a lambda that takes or returns lanes (its name is its enclosing function's, already tagged).
 #define VLM_LANES_LAMBDA __attribute__((always_inline))
-#define VLM_TARGET_SSE42 __attribute__((target("sse4.2")))
-#define VLM_TARGET_AVX2 __attribute__((target("avx2")))
-// For eight lanes the attribute alone is not enough: a comparison written in a template compiled for the
-// baseline comes out lane by lane even inlined here (see VoiceLanesAvx512.cpp).
-#define VLM_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl")))
 
 // Aligned to their size in every build: the baseline compiler would align them to 16 only, and the
 // wide renderers read and write them with aligned full-register moves.
@@ -148,8 +144,7 @@ template <LaneVector L, class F> VLM_LANES_INLINE L MakeLanes(F&& f) noexcept {
 }
 
 // x on every lane, as one broadcast: x - 0 is x for every x (-0 included) and folds away. Built lane by
-// lane instead (MakeLanes), the vector comes out as eight masked moves in the AVX-512 form, where the
-// lambda is compiled for the baseline.
+// lane instead (MakeLanes), the vector comes out as eight masked moves in the AVX-512 form.
 template <LaneVector L> VLM_LANES_INLINE L Splat(double x) noexcept {
   return x - L{};
 }

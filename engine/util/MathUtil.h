@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine/util/LaneTarget.h"
+
 namespace vlm::dsp {
 
 // x held within lo..hi; NaN becomes lo, so outside input never poisons a coefficient.
@@ -16,8 +18,9 @@ inline double SmoothStep(double u) noexcept {
   return (3.0 - 2.0 * u) * u * u;
 }
 
-// Fractional part in [0, 1): p - floor(p), with the rounding case of tiny negative p kept below 1.
-inline double WrapPhase(double p) noexcept {
+// Fractional part in [0, 1): p - floor(p), with the rounding case of tiny negative p kept below 1. The
+// oscillator lanes call it lane by lane, so each instruction set's lane code has its own copy.
+inline VLM_LANE_CODE double WrapPhase(double p) noexcept {
   p -= std::floor(p);
   return p < 1.0 ? p : 0.0;
 }

@@ -4,6 +4,8 @@
 // cutoff conversion, jitter, ladder coefficients, oscillators, mixer, filters, amplifier) on the lanes.
 #pragma once
 
+#include <type_traits>
+
 #include "engine/filter/LadderCoefficients.h"
 #include "engine/filter/LadderStages.h"
 #include "engine/oscillator/VcoLanes.h"
@@ -20,7 +22,7 @@ namespace vlm::dsp {
 // what the lanes compute from inputs that rest (a held note's cutoff and ladder) is kept.
 //
 // Voice, Vcf and Hpf open their audio state to every VoiceLanes<L>. The per-sample render is in
-// VoiceLanesRender.h; the octet's AVX-512 form is compiled in VoiceLanesAvx512.cpp.
+// VoiceLanesRender.h; each instruction set's forms are compiled in a file of their own (below).
 // Audio thread only; one group is reused for every run of voices.
 template <class L> class VoiceLanes {
 public:
@@ -36,25 +38,30 @@ public:
               int n) noexcept;
 
   // wide: all lanes in one register (AVX2 for four lanes, AVX-512 for eight) when the processor has
-  // it (the default); otherwise, or with wide false, the same source in x86-64 baseline code. Two
-  // lanes are one register in either form; their wide form is SSE4.2 code (blends, rounding and
-  // 64-bit comparisons in one instruction each).
+  // it (the default); otherwise, or with wide false, the same source in x86-64 baseline code, where
+  // four and eight lanes render four at a time in two SSE2 registers (the baseline has no wider
+  // register, and no vector wider than its own passes between its functions). Two lanes are one
+  // register in either form; their wide form, and that of four lanes in two registers, is SSE4.2 code
+  // (blends, rounding and 64-bit comparisons in one instruction each).
   void SetVectorForm(bool wide) noexcept;
   bool VectorForm() const noexcept { return mWide != 0; }
 
 private:
+  template <class> friend class VoiceLanes; // the baseline form of four and eight lanes is a pair's
   using Mask = MaskOf<L>;
+  static constexpr bool kBaselineInPairs = sizeof(L) > sizeof(Lanes2) && !kIsLanePair<L>;
+  struct NoPairs {};
 
   void Load(Voice* const* voices) noexcept;
   void Store(int lane, Voice& v) const noexcept;
-  // The target attributes stand on these declarations too: a member template's instances take them
-  // from here.
-  VLM_TARGET_SSE42 void RenderSse42(Voice* const* voices, const double* noise, const double* lfo1,
-                                    const double* lfo2, double* sum, int n) noexcept;
-  VLM_TARGET_AVX2 void RenderAvx2(Voice* const* voices, const double* noise, const double* lfo1,
-                                  const double* lfo2, double* sum, int n) noexcept;
-  VLM_TARGET_AVX512 void RenderAvx512(Voice* const* voices, const double* noise, const double* lfo1,
-                                      const double* lfo2, double* sum, int n) noexcept;
+  // Each wide form is compiled in a translation unit of its own, with its instruction set's options:
+  // VoiceLanesSse42.cpp, VoiceLanesAvx2.cpp and VoiceLanesAvx512.cpp.
+  void RenderSse42(Voice* const* voices, const double* noise, const double* lfo1, const double* lfo2,
+                   double* sum, int n) noexcept;
+  void RenderAvx2(Voice* const* voices, const double* noise, const double* lfo1, const double* lfo2,
+                  double* sum, int n) noexcept;
+  void RenderAvx512(Voice* const* voices, const double* noise, const double* lfo1, const double* lfo2,
+                    double* sum, int n) noexcept;
   void RenderBaseline(Voice* const* voices, const double* noise, const double* lfo1, const double* lfo2,
                       double* sum, int n) noexcept;
   VLM_LANES_INLINE void RenderLanes(Voice* const* voices, const double* noise, const double* lfo1,
@@ -111,6 +118,8 @@ private:
   std::uint8_t mSyncMode = 0;
   std::uint8_t mHighRange = 0;
   int mIterations = 1;
+  // The baseline form of four and eight lanes.
+  [[no_unique_address]] std::conditional_t<kBaselineInPairs, VoiceLanes<Lanes2x2>, NoPairs> mBaselinePairs;
 };
 
 #pragma GCC diagnostic push
@@ -124,7 +133,7 @@ using VoiceQuad = VoiceLanes<Lanes4>;
 // registers.
 using VoiceOctet = VoiceLanes<Lanes8>;
 // Eight voices in two AVX2 registers, and four in two SSE registers: for processors without AVX-512
-// (and without AVX2). A pair has no baseline form: render one only where VectorForm() holds.
+// (and without AVX2). The eight have no baseline form: render them only where VectorForm() holds.
 using VoiceOctetAvx2 = VoiceLanes<Lanes4x2>;
 using VoiceQuadSse42 = VoiceLanes<Lanes2x2>;
 #pragma GCC diagnostic pop

@@ -1,5 +1,6 @@
 // The per-sample render of voices side by side (VoiceLanes<L>), included by the translation units
-// that compile it: VoiceLanes.cpp (baseline and AVX2 forms) and VoiceLanesAvx512.cpp (AVX-512 form).
+// that compile it, one for each instruction set: VoiceLanes.cpp (the baseline forms), VoiceLanesSse42.cpp,
+// VoiceLanesAvx2.cpp and VoiceLanesAvx512.cpp.
 #pragma once
 
 #include "engine/filter/CutoffCurve.h"

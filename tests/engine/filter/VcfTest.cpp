@@ -2,6 +2,7 @@
 #include "engine/filter/Vcf.h"
 
 #include "engine/filter/CpuFeatures.h"
+#include "engine/filter/SelfOscillationCurveForms.h"
 
 #include <cmath>
 #include <cstring>
@@ -123,38 +124,17 @@ TEST(Vcf, OutputGainRisesWithTheSelfOscillationCurve) {
   EXPECT_NEAR(f.OutputGain(), 0.3355, 1e-12);
 }
 
+namespace {} // namespace
+
+// The curve's baseline forms; the wide ones are in VcfTest.<set>.cpp.
+namespace vlm::dsp::test {
+VLM_CURVE_FORM_DEFINITION(Baseline2, Lanes2)
+VLM_CURVE_FORM_DEFINITION(Baseline4, Lanes2x2)
+} // namespace vlm::dsp::test
+
 namespace {
 
-// The curve's lane form on every input, each on every lane (the others hold a neutral value):
-// out[i x lanes + lane]. Remembering, one segment memory serves all the inputs in turn, so that the
-// lanes leave their segments up and down the curve and jump across it.
-template <class L, bool kRemembering>
-VLM_LANES_INLINE void CurveOnLanes(const std::vector<double>& in, std::vector<double>& out) {
-  constexpr int kLanes = kLanesOf<L>;
-  ladder::SelfOscillationSegment<L> segment;
-  out.assign(in.size() * kLanes, 0.0);
-  for (std::size_t i = 0; i < in.size(); ++i)
-    for (int lane = 0; lane < kLanes; ++lane) {
-      L x = Splat<L>(11.0);
-      x[lane] = in[i];
-      const L db = kRemembering ? segment.DbAtLog2(x) : ladder::SelfOscillationGainDbAtLog2<L>(x);
-      out[i * kLanes + static_cast<std::size_t>(lane)] = db[lane];
-    }
-}
-template <bool kRemembering>
-VLM_TARGET_AVX2 void CurveWide4(const std::vector<double>& in, std::vector<double>& out) {
-  CurveOnLanes<Lanes4, kRemembering>(in, out);
-}
-template <bool kRemembering>
-VLM_TARGET_AVX512 void CurveWide8(const std::vector<double>& in, std::vector<double>& out) {
-  CurveOnLanes<Lanes8, kRemembering>(in, out);
-}
-template <bool kRemembering> void CurveBaseline4(const std::vector<double>& in, std::vector<double>& out) {
-  CurveOnLanes<Lanes4, kRemembering>(in, out);
-}
-template <bool kRemembering> void CurveBaseline8(const std::vector<double>& in, std::vector<double>& out) {
-  CurveOnLanes<Lanes8, kRemembering>(in, out);
-}
+using namespace vlm::dsp::test;
 
 } // namespace
 
@@ -174,26 +154,24 @@ TEST(Vcf, LaneFormsOfTheSelfOscillationCurveGiveTheScalarBits) {
     const char* name;
     int lanes;
     bool runs;
-    void (*run)(const std::vector<double>&, std::vector<double>&);
-  } forms[] = {{"4 baseline", 4, true, CurveBaseline4<false>},
-               {"4 AVX2", 4, HasAvx2(), CurveWide4<false>},
-               {"8 baseline", 8, true, CurveBaseline8<false>},
-               {"8 AVX-512", 8, HasAvx512(), CurveWide8<false>},
-               {"4 baseline remembering", 4, true, CurveBaseline4<true>},
-               {"4 AVX2 remembering", 4, HasAvx2(), CurveWide4<true>},
-               {"8 baseline remembering", 8, true, CurveBaseline8<true>},
-               {"8 AVX-512 remembering", 8, HasAvx512(), CurveWide8<true>}};
+    void (*run)(bool, const std::vector<double>&, std::vector<double>&);
+  } forms[] = {{"2 baseline", 2, true, CurveBaseline2},
+               {"4 in two SSE2, baseline", 4, true, CurveBaseline4},
+               {"4 AVX2", 4, HasAvx2(), CurveWide4},
+               {"8 AVX-512", 8, HasAvx512(), CurveWide8}};
   for (const auto& form : forms) {
     if (!form.runs)
       continue;
-    std::vector<double> out;
-    form.run(in, out);
-    for (std::size_t i = 0; i < in.size(); ++i) {
-      const double want = ladder::SelfOscillationGainDbAtLog2(in[i]);
-      for (int lane = 0; lane < form.lanes; ++lane) {
-        const double got = out[i * static_cast<std::size_t>(form.lanes) + static_cast<std::size_t>(lane)];
-        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
-            << form.name << " at " << in[i] << " lane " << lane;
+    for (bool remembering : {false, true}) {
+      std::vector<double> out;
+      form.run(remembering, in, out);
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        const double want = ladder::SelfOscillationGainDbAtLog2(in[i]);
+        for (int lane = 0; lane < form.lanes; ++lane) {
+          const double got = out[i * static_cast<std::size_t>(form.lanes) + static_cast<std::size_t>(lane)];
+          EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+              << form.name << (remembering ? " remembering" : "") << " at " << in[i] << " lane " << lane;
+        }
       }
     }
   }

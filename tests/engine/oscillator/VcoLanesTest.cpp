@@ -14,67 +14,23 @@
 #include <gtest/gtest.h>
 
 #include "engine/filter/CpuFeatures.h"
+#include "engine/oscillator/VcoLanesForms.h"
 
 using namespace vlm::dsp;
 
 // Lanes4 and Lanes8 as template arguments lose their aligned attribute; the fields carry it instead.
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
+// The baseline form; the wide ones are in VcoLanesTest.<set>.cpp.
+namespace vlm::dsp::test {
+VLM_LANE_DRIVER_DEFINITION(Baseline4, Lanes2x2)
+} // namespace vlm::dsp::test
+
 namespace {
 
-// One sample's inputs for the lanes (aligned for the wide forms' aligned moves).
-template <class L> struct Step {
-  VLM_LANE_ALIGN(L) L hz;
-  VLM_LANE_ALIGN(L) L width;
-  VLM_LANE_ALIGN(L) L fraction;
-  VLM_LANE_ALIGN(L) L noise;
-  VLM_LANE_ALIGN(L) MaskOf<L> sync;
-  bool withNoise;
-};
-
-// One sample's outputs for the lanes.
-template <class L> struct Result {
-  VLM_LANE_ALIGN(L) L value;
-  VLM_LANE_ALIGN(L) L phase;
-  VLM_LANE_ALIGN(L) L increment;
-  VLM_LANE_ALIGN(L) MaskOf<L> wrapped;
-};
+using namespace vlm::dsp::test;
 
 template <class L> using Oscillators = std::array<Vco, kLanesOf<L>>;
-
-// The same calls the quad renderer makes per sample: pitch and width, sync, one sample.
-template <class L>
-VLM_LANES_INLINE void DriveLanes(VcoLanes<L>& lanes, const std::vector<Step<L>>& steps,
-                                 std::vector<Result<L>>& out) {
-  out.resize(steps.size());
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const Step<L>& s = steps[i];
-    lanes.SetFrequency(s.hz);
-    lanes.SetPulseWidth(s.width);
-    lanes.HardSync(s.sync, s.fraction);
-    out[i].value = s.withNoise ? lanes.RenderSampleWithNoise(s.noise) : lanes.RenderSample();
-    out[i].phase = lanes.Phase();
-    out[i].increment = lanes.Increment();
-    out[i].wrapped = lanes.Wrapped();
-  }
-}
-
-// The wide form of each width: one register for all lanes. (The octet's own AVX-512 form also has its
-// templates instantiated for AVX-512, which only changes how comparisons are encoded; VoiceLanesTest
-// checks that form through the part.)
-VLM_TARGET_AVX2 void DriveLanesWide(VcoLanes<Lanes4>& lanes, const std::vector<Step<Lanes4>>& steps,
-                                    std::vector<Result<Lanes4>>& out) {
-  DriveLanes(lanes, steps, out);
-}
-VLM_TARGET_AVX512 void DriveLanesWide(VcoLanes<Lanes8>& lanes, const std::vector<Step<Lanes8>>& steps,
-                                      std::vector<Result<Lanes8>>& out) {
-  DriveLanes(lanes, steps, out);
-}
-
-template <class L>
-void DriveLanesBaseline(VcoLanes<L>& lanes, const std::vector<Step<L>>& steps, std::vector<Result<L>>& out) {
-  DriveLanes(lanes, steps, out);
-}
 
 template <class L>
 void DriveScalar(Oscillators<L>& vcos, const std::vector<Step<L>>& steps, std::vector<Result<L>>& out) {
@@ -191,7 +147,7 @@ const WaveformCase kWaveforms[] = {
 };
 
 // Drives every lane through the same steps as its own scalar oscillator, then stores the lanes back.
-template <class L> void CheckLanes(std::uint8_t waveform, bool wide) {
+template <class L> void CheckLanes(std::uint8_t waveform, LaneDriver<L> driveLanes) {
   Oscillators<L> reference = MakeOscillators<L>(waveform);
   VcoLanes<L> lanes;
   for (int lane = 0; lane < kLanesOf<L>; ++lane)
@@ -200,10 +156,7 @@ template <class L> void CheckLanes(std::uint8_t waveform, bool wide) {
   const std::vector<Step<L>> steps = MakeSteps<L>(6000, 17, true);
   std::vector<Result<L>> expected, actual;
   DriveScalar(reference, steps, expected);
-  if (wide)
-    DriveLanesWide(lanes, steps, actual);
-  else
-    DriveLanesBaseline(lanes, steps, actual);
+  driveLanes(lanes, steps, actual);
   ExpectIdentical(expected, actual);
 
   // Stored into fresh oscillators (another rate, no history), they go on exactly as the reference:
@@ -224,26 +177,31 @@ template <class L> void CheckLanes(std::uint8_t waveform, bool wide) {
   ExpectIdentical(expected, actual);
 }
 
-// The lane count and whether the wide form runs.
+// A form of the lanes, whether the processor runs it, and the check that drives it.
 struct FormCase {
   const char* name;
-  int lanes;
-  bool wide;
+  bool (*runs)();
+  void (*check)(std::uint8_t waveform);
 };
 
+bool Always() {
+  return true;
+}
+
 const FormCase kForms[] = {
-    {"4_baseline", 4, false}, {"4_avx2", 4, true}, {"8_baseline", 8, false}, {"8_avx512", 8, true}};
+    {"4_baseline", Always, [](std::uint8_t w) { CheckLanes<Lanes2x2>(w, DriveLanesBaseline4); }},
+    {"4_sse42", HasSse42, [](std::uint8_t w) { CheckLanes<Lanes2x2>(w, DriveLanesSse42); }},
+    {"4_avx2", HasAvx2, [](std::uint8_t w) { CheckLanes<Lanes4>(w, DriveLanesAvx2); }},
+    {"8_avx2", HasAvx2, [](std::uint8_t w) { CheckLanes<Lanes4x2>(w, DriveLanesAvx2Pair); }},
+    {"8_avx512", HasAvx512, [](std::uint8_t w) { CheckLanes<Lanes8>(w, DriveLanesAvx512); }}};
 
 class VcoLanesTest : public ::testing::TestWithParam<std::tuple<WaveformCase, FormCase>> {};
 
 TEST_P(VcoLanesTest, LanesRenderExactlyWhatTheirOscillatorsRenderAndStoreBackTheirFullState) {
   const auto [wave, form] = GetParam();
-  if (form.wide && !(form.lanes == 8 ? HasAvx512() : HasAvx2()))
-    GTEST_SKIP() << "no " << (form.lanes == 8 ? "AVX-512" : "AVX2") << " on this processor";
-  if (form.lanes == 8)
-    CheckLanes<Lanes8>(wave.waveform, form.wide);
-  else
-    CheckLanes<Lanes4>(wave.waveform, form.wide);
+  if (!form.runs())
+    GTEST_SKIP() << "the processor lacks the instructions of " << form.name;
+  form.check(wave.waveform);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waveforms, VcoLanesTest,

@@ -15,7 +15,7 @@
 #include "engine/filter/FastTanh.h"
 #include "engine/util/FastMath.h"
 #include "engine/util/FastMathLanes.h"
-#include "engine/voice/VoiceLanesInstances.h"
+#include "engine/voice/LaneFunctionForms.h"
 
 using namespace vlm::dsp;
 
@@ -211,122 +211,16 @@ TEST(VoiceLanes, AVoiceWithOtherSettingsRendersAloneInOrder) {
   }
 }
 
-// Inputs for the lane forms of the fast functions.
-const double kExp2Inputs[] = {-1000.0, -1500.0, -37.3, -1.0 / 128.0, -0.0,   0.0,    1e-300,      0.49,
-                              1.0,     3.999,   17.25, 999.9,        1000.0, 2000.0, std::nan("")};
-const double kLog2Inputs[] = {1.0,    1.0 + 1e-15, 1.4142135623730951, 1.4142135623730949, 500.0, 14000.0,
-                              1e-300, 3e300};
-const double kTanhInputs[] = {-20.0, -9.2, -9.19, -3.0, -0.5, -0.0, 0.0, 1e-10, 0.7, 4.5, 9.2, 9.21, 1e300};
-
-// Every input in every lane of a lane vector (the others hold a neutral value), through exp2, log2
-// and tanh; the results of input i in lane j land at out[(i x lanes + j) x 3 + function].
-template <class L> VLM_LANES_INLINE void FastFunctionsOnLanes(std::vector<double>& out) {
-  constexpr int kLanes = kLanesOf<L>;
-  const auto put = [&](std::size_t i, int lane, int function, double y) {
-    out[(i * kLanes + static_cast<std::size_t>(lane)) * 3 + static_cast<std::size_t>(function)] = y;
-  };
-  out.assign(std::size(kExp2Inputs) * kLanes * 3, 0.0);
-  for (std::size_t i = 0; i < std::size(kExp2Inputs); ++i)
-    for (int lane = 0; lane < kLanes; ++lane) {
-      L x = Splat<L>(0.5);
-      x[lane] = kExp2Inputs[i];
-      put(i, lane, 0, FastExp2Lanes(x)[lane]);
-      x = Splat<L>(2.0);
-      x[lane] = i < std::size(kLog2Inputs) ? kLog2Inputs[i] : 1.0;
-      put(i, lane, 1, FastLog2Lanes(x)[lane]);
-      x = Splat<L>(0.1);
-      x[lane] = i < std::size(kTanhInputs) ? kTanhInputs[i] : 0.0;
-      put(i, lane, 2, FastTanh(x)[lane]);
-    }
-}
-
-// The eight lane forms of a test template: a target is a function's attribute, so each form needs its
-// own function, Name##Wide2 (SSE4.2), Name##Wide4 (AVX2), Name##Wide8 (AVX-512), Name##Baseline2,
-// Name##Baseline4, Name##Baseline8, Name##Split8 (two AVX2 registers) and Name##Split4 (two SSE
-// registers).
-#define VLM_LANE_FORMS(Name, Template)                                                                       \
-  VLM_TARGET_SSE42 void Name##Wide2(std::vector<double>& out) {                                              \
-    Template<Lanes2>(out);                                                                                   \
-  }                                                                                                          \
-  VLM_TARGET_AVX2 void Name##Wide4(std::vector<double>& out) {                                               \
-    Template<Lanes4>(out);                                                                                   \
-  }                                                                                                          \
-  VLM_TARGET_AVX512 void Name##Wide8(std::vector<double>& out) {                                             \
-    Template<Lanes8>(out);                                                                                   \
-  }                                                                                                          \
-  void Name##Baseline2(std::vector<double>& out) {                                                           \
-    Template<Lanes2>(out);                                                                                   \
-  }                                                                                                          \
-  void Name##Baseline4(std::vector<double>& out) {                                                           \
-    Template<Lanes4>(out);                                                                                   \
-  }                                                                                                          \
-  void Name##Baseline8(std::vector<double>& out) {                                                           \
-    Template<Lanes8>(out);                                                                                   \
-  }                                                                                                          \
-  VLM_TARGET_AVX2 void Name##Split8(std::vector<double>& out) {                                              \
-    Template<Lanes4x2>(out);                                                                                 \
-  }                                                                                                          \
-  VLM_TARGET_SSE42 void Name##Split4(std::vector<double>& out) {                                             \
-    Template<Lanes2x2>(out);                                                                                 \
-  }
-
-// The pairs' forms of FastFunctionsOnLanes: compiled under their targets, as the renderers compile them.
-#if !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
 } // namespace
-namespace vlm::dsp {
-VLM_LANE_PAIR_MATH_INSTANCES(Lanes4x2)
-} // namespace vlm::dsp
+
+// The baseline forms of the fast functions; the wide ones are in VoiceLanesTest.<set>.cpp.
+namespace vlm::dsp::test {
+VLM_LANE_FUNCTION_FORM_DEFINITION(Baseline2, Lanes2)
+VLM_LANE_FUNCTION_FORM_DEFINITION(Baseline4, Lanes2x2)
+} // namespace vlm::dsp::test
 namespace {
-template void FastFunctionsOnLanes<Lanes4x2>(std::vector<double>&);
-#if !defined(__clang__)
-#pragma GCC pop_options
-#pragma GCC push_options
-#pragma GCC target("sse4.2")
-#endif
-} // namespace
-namespace vlm::dsp {
-VLM_LANE_PAIR_MATH_INSTANCES(Lanes2x2)
-} // namespace vlm::dsp
-namespace {
-template void FastFunctionsOnLanes<Lanes2x2>(std::vector<double>&);
-#if !defined(__clang__)
-#pragma GCC pop_options
-#endif
 
-VLM_LANE_FORMS(FastFunctions, FastFunctionsOnLanes)
-
-// exp2 at inputs that pick every entry of its table, each on every lane (the eight-lane form picks the
-// entries by permutes and the index's upper bits): out[i x lanes + lane].
-template <class L> VLM_LANES_INLINE void Exp2TableOnLanes(std::vector<double>& out) {
-  constexpr int kLanes = kLanesOf<L>;
-  out.assign(128 * kLanes, 0.0);
-  for (int i = 0; i < 128; ++i)
-    for (int lane = 0; lane < kLanes; ++lane) {
-      L x = Splat<L>(-3.0);
-      x[lane] = (i - 64) / 64.0 + 0.3 / 64.0;
-      out[static_cast<std::size_t>(i * kLanes + lane)] = FastExp2Lanes(x)[lane];
-    }
-}
-// The pairs' forms of Exp2TableOnLanes: compiled under their targets, as the renderers compile them.
-#if !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-template void Exp2TableOnLanes<Lanes4x2>(std::vector<double>&);
-#if !defined(__clang__)
-#pragma GCC pop_options
-#pragma GCC push_options
-#pragma GCC target("sse4.2")
-#endif
-template void Exp2TableOnLanes<Lanes2x2>(std::vector<double>&);
-#if !defined(__clang__)
-#pragma GCC pop_options
-#endif
-
-VLM_LANE_FORMS(Exp2Table, Exp2TableOnLanes)
+using namespace vlm::dsp::test;
 
 // One lane form (width, wide or baseline code) of a function under test, writing its results to `out`.
 struct LaneFormRun {
@@ -337,11 +231,11 @@ struct LaneFormRun {
   void (*run)(std::vector<double>&);
 };
 #define VLM_LANE_FORM_RUNS(Name)                                                                             \
-  std::array<LaneFormRun, 8> {                                                                               \
+  std::array<LaneFormRun, 7> {                                                                               \
     {                                                                                                        \
       {"2 baseline", 2, false, false, Name##Baseline2}, {"2 SSE4.2", 2, true, false, Name##Wide2},           \
-          {"4 baseline", 4, false, false, Name##Baseline4}, {"4 AVX2", 4, true, false, Name##Wide4},         \
-          {"8 baseline", 8, false, false, Name##Baseline8}, {"8 in two AVX2", 8, true, true, Name##Split8},  \
+          {"4 in two SSE2, baseline", 4, false, false, Name##Baseline4},                                     \
+          {"4 AVX2", 4, true, false, Name##Wide4}, {"8 in two AVX2", 8, true, true, Name##Split8},           \
           {"4 in two SSE4.2", 4, true, true, Name##Split4}, {                                                \
         "8 AVX-512", 8, true, false, Name##Wide8                                                             \
       }                                                                                                      \
@@ -349,7 +243,7 @@ struct LaneFormRun {
   }
 
 // Runs each form the processor has and hands its results to check(form, out).
-template <class Check> void ForEachLaneForm(const std::array<LaneFormRun, 8>& forms, Check check) {
+template <class Check> void ForEachLaneForm(const std::array<LaneFormRun, 7>& forms, Check check) {
   for (const LaneFormRun& form : forms) {
     if (!Runs({form.lanes, form.wide, form.split}))
       continue;
