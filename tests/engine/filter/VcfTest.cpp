@@ -124,19 +124,13 @@ TEST(Vcf, OutputGainRisesWithTheSelfOscillationCurve) {
   EXPECT_NEAR(f.OutputGain(), 0.3355, 1e-12);
 }
 
-namespace {} // namespace
-
 // The curve's baseline forms; the wide ones are in VcfTest.<set>.cpp.
 namespace vlm::dsp::test {
 VLM_CURVE_FORM_DEFINITION(Baseline2, Lanes2)
 VLM_CURVE_FORM_DEFINITION(Baseline4, Lanes2x2)
 } // namespace vlm::dsp::test
 
-namespace {
-
 using namespace vlm::dsp::test;
-
-} // namespace
 
 TEST(Vcf, LaneFormsOfTheSelfOscillationCurveGiveTheScalarBits) {
   // At, just beside and between the breakpoints, beyond both ends, and NaN.
