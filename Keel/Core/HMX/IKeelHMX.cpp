@@ -80,7 +80,6 @@ HMX_IParameter* MakeHostParameter(const IParam& param, const char* id) {
 
 IKeelHMX::IKeelHMX(const HMXInstanceInfo&, const PluginConfig& config)
     : IKeelAPIBase(config, kApiKindHMX), IKeelProcessor(config) {
-  mMidiOut.resize(kMidiOutCapacity);
   SetChannelConnections(kInput, 0, MaxNChannels(kInput), true);
   SetChannelConnections(kOutput, 0, MaxNChannels(kOutput), true);
   // The processor's block stays this long; longer host blocks are rendered in slices of it.

@@ -8,6 +8,7 @@
 #include "Keel/Core/IKeelAPIBase.h"
 #include "Keel/Core/IKeelProcessor.h"
 #include "Keel/Core/MidiByteAssembler.h"
+#include "Keel/Core/OffsetOrderedQueue.h"
 #include "Keel/Core/PtrList.h"
 #include "Keel/Core/RingQueue.h"
 #include "Keel/Core/SysExRecord.h"
@@ -15,7 +16,6 @@
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <vector>
 
 class HMX_IParameter;
 
@@ -85,8 +85,8 @@ public:
   void SetWebViewBoundsPhysical(int width, int height);
 
   // Messages waiting in the MIDI output queue (tests and the real-time block).
-  int PendingMidiCount() const { return mMidiOutCount - mMidiOutRead; }
-  const MidiMsg& PendingMidiAt(int i) const { return mMidiOut[size_t(mMidiOutRead + i)]; }
+  int PendingMidiCount() const { return mMidiOut.Size(); }
+  const MidiMsg& PendingMidiAt(int i) const { return mMidiOut.At(i); }
 
 private:
   uint32_t StateChunkID() const { return uint32_t(GetUniqueID()); }
@@ -103,9 +103,7 @@ private:
   HMX_IParameter* mBypass = nullptr; // owned by the parameter manager; gone after TeardownEffect
   void* mTransport = nullptr;        // the host's transport of the current block
   PtrList<HeapString> mParamIDs;
-  std::vector<MidiMsg> mMidiOut;
-  int mMidiOutRead = 0;
-  int mMidiOutCount = 0;
+  OffsetOrderedQueue<MidiMsg, kMidiOutCapacity> mMidiOut;
   int mMainInputChannels = 0;
   HeapString mTrackName;
 

@@ -170,8 +170,8 @@ TimeInfo IKeelHMX::ReadTransport() const {
 }
 
 void IKeelHMX::PostOutput(const HMX_MIDINode& node) {
-  for (int i = mMidiOutRead; i < mMidiOutCount; ++i) {
-    const MidiMsg& msg = mMidiOut[size_t(i)];
+  for (int i = 0; i < mMidiOut.Size(); ++i) {
+    const MidiMsg& msg = mMidiOut.At(i);
     HMX_MIDIPacket packet;
     packet.timestamp = uint32_t(msg.offset);
     packet.length = uint32_t(msg.Length()); // as long as the status says
@@ -181,8 +181,7 @@ void IKeelHMX::PostOutput(const HMX_MIDINode& node) {
     packet.immediate = true;
     node.Post(packet);
   }
-  mMidiOutRead = 0;
-  mMidiOutCount = 0;
+  mMidiOut.Clear();
 
   while (mSysExToHost.Pop(mSysExScratch)) {
     for (int start = 0; start < mSysExScratch.size; start += 4) {
@@ -197,28 +196,15 @@ void IKeelHMX::PostOutput(const HMX_MIDINode& node) {
 }
 
 void IKeelHMX::DiscardOutput() {
-  mMidiOutRead = 0;
-  mMidiOutCount = 0;
+  mMidiOut.Clear();
   while (mSysExToHost.Pop(mSysExScratch)) {
   }
 }
 
 bool IKeelHMX::SendMidiMsg(const MidiMsg& msg) {
-  if (mMidiOutCount >= int(mMidiOut.size())) {
-    if (mMidiOutRead == 0)
-      return true; // full: dropped, never grown on the real-time thread
-    std::copy(mMidiOut.begin() + mMidiOutRead, mMidiOut.begin() + mMidiOutCount, mMidiOut.begin());
-    mMidiOutCount -= mMidiOutRead;
-    mMidiOutRead = 0;
-  }
-  int at = mMidiOutCount;
-  // Keep the queue ordered by offset; equal offsets keep their arrival order.
-  while (at > mMidiOutRead && mMidiOut[size_t(at - 1)].offset > msg.offset) {
-    mMidiOut[size_t(at)] = mMidiOut[size_t(at - 1)];
-    --at;
-  }
-  mMidiOut[size_t(at)] = msg;
-  ++mMidiOutCount;
+  // In offset order, equal offsets in arrival order; when full it is dropped, never grown on the
+  // real-time thread.
+  mMidiOut.Push(msg);
   return true;
 }
 
