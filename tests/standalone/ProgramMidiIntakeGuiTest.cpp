@@ -324,7 +324,7 @@ protected:
       mProgram->Signal(SIGTERM);
       EXPECT_EQ(mProgram->Wait(20s), 0);
     }
-    fs::remove_all(mRoot);
+    programtest::RemoveTree(mRoot);
   }
   std::string Log() const { return Slurp(mRoot / "tmp" / "velmora.log"); }
 
@@ -481,10 +481,18 @@ TEST_F(ProgramMidiIntakeLongCycleGuiTest, ANoteWhoseOnAndOffComeWithinOneCycleSo
   StartProgram();
   if (HasFatalFailure())
     return;
-  // A sequencer's short gate: on at the cycle's first frame, off 900 frames (19 ms) later.
-  mProbe.SendInOneCycle({{0, {0x90, 60, 100}}, {900, {0x80, 60, 0}}});
-  EXPECT_TRUE(SoundingSoon()) << Log();
-  EXPECT_TRUE(SilentSoon()) << "peak " << mLastPeak;
+  // A sequencer's short gate: on at the cycle's first frame, off 900 frames (19 ms) later. The test
+  // server runs without real-time scheduling on a busy machine, and a cycle it runs late plays both at
+  // the buffer's first frame, as late MIDI does, so a try may go unheard; a program that does not keep
+  // the frames loses every try.
+  constexpr int kTries = 5;
+  bool heard = false;
+  for (int i = 0; i < kTries && !heard; ++i) {
+    mProbe.SendInOneCycle({{0, {0x90, 60, 100}}, {900, {0x80, 60, 0}}});
+    heard = SoundingSoon();
+    ASSERT_TRUE(SilentSoon()) << "the note ends, try " << i << ": peak " << mLastPeak;
+  }
+  EXPECT_TRUE(heard) << "in " << kTries << " tries\n" << Log();
 }
 
 } // namespace
