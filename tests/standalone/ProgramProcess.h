@@ -29,8 +29,8 @@ inline std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
-// Removes the tree of a program's per-user environment. The page's web processes outlive the program by a
-// moment and may still write their caches there, so a removal that meets a new file tries again.
+// Removes the tree of a program's per-user environment. The page's web processes may outlive the program
+// by a moment and still write their caches there, so a removal that meets a new file tries again.
 inline void RemoveTree(const fs::path& root) {
   std::error_code error;
   for (int i = 0; i < 50 && fs::remove_all(root, error) == std::uintmax_t(-1); ++i)
