@@ -1,6 +1,8 @@
 // MIDI intake of the real program from another JACK client: an unfinished system-exclusive message
-// leaves it listening, and a long dense flood leaves nothing sounding once its notes are released.
+// leaves it listening, a long dense flood leaves nothing sounding once its notes are released, and a
+// note whose on and off come within one long JACK cycle is heard.
 #include "JackMidiPeer.h"
+#include "JackPrivateServer.h"
 #include "ProgramProcess.h"
 
 #include <alsa/asoundlib.h>
@@ -26,19 +28,26 @@ using programtest::ProgramProcess;
 using programtest::Slurp;
 
 using Bytes = std::vector<uint8_t>;
+using TimedEvent = jacktest::MidiPeer::TimedEvent;
 
 // Plays into the program (one MIDI output), hears its left output, and on demand plays a flood of
 // notes from its own process callback.
 class KeysProbe {
 public:
-  ~KeysProbe() {
+  ~KeysProbe() { Close(); }
+  // Leaves the server (before it stops).
+  void Close() {
     if (mClient) {
       jack_deactivate(mClient);
       jack_client_close(mClient);
+      mClient = nullptr;
     }
   }
-  bool Open() {
-    mClient = jack_client_open("vlmkeys", JackNoStartServer, nullptr);
+  // On the named server (the default one for none).
+  bool Open(const std::string& server = "") {
+    mClient = server.empty() ? jack_client_open("vlmkeys", JackNoStartServer, nullptr)
+                             : jack_client_open("vlmkeys", JackOptions(JackNoStartServer | JackServerName),
+                                                nullptr, server.c_str());
     if (!mClient)
       return false;
     mKeys = jack_port_register(mClient, "keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -48,6 +57,7 @@ public:
     return jack_activate(mClient) == 0;
   }
   std::string KeysPort() const { return mName + ":keys"; }
+  jack_nframes_t CycleFrames() const { return jack_get_buffer_size(mClient); }
   std::vector<std::string> ProgramOutputPorts() { return jacktest::ProgramOutputPorts(mClient); }
   bool ConnectNewOutput(const std::vector<std::string>& before) {
     for (int i = 0; i < 600; ++i) {
@@ -62,11 +72,16 @@ public:
     }
     return false;
   }
-  // Each message goes out as one event of its own, all in the next cycle.
+  // Each message goes out as one event of its own, all at the first frame of the next cycle.
   void Send(std::vector<Bytes> events) {
     std::lock_guard<std::mutex> lock(mLock);
     for (Bytes& e : events)
-      mOutgoing.push_back(std::move(e));
+      mOutgoing.push_back({0, std::move(e)});
+  }
+  // Events at their frames of the next cycle, in frame order.
+  void SendInOneCycle(const std::vector<TimedEvent>& events) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mOutgoing.insert(mOutgoing.end(), events.begin(), events.end());
   }
   uint64_t Cycles() const { return mCycles.load(); }
   // The server's cycles in a stretch of its time.
@@ -103,8 +118,8 @@ private:
     {
       std::unique_lock<std::mutex> lock(mLock, std::try_to_lock);
       if (lock.owns_lock()) {
-        for (const Bytes& e : mOutgoing)
-          jack_midi_event_write(keys, 0, e.data(), e.size());
+        for (const TimedEvent& e : mOutgoing)
+          jack_midi_event_write(keys, e.frame, e.bytes.data(), e.bytes.size());
         mOutgoing.clear();
       }
     }
@@ -196,7 +211,7 @@ private:
   jack_port_t* mLeft = nullptr;
   std::string mName;
   std::mutex mLock;
-  std::vector<Bytes> mOutgoing;
+  std::vector<TimedEvent> mOutgoing;
   std::atomic<uint64_t> mCycles{0};
   std::array<std::atomic<float>, kPeakCycles> mPeaks{};
   std::atomic<double> mFloodRate{0.0};
@@ -267,7 +282,7 @@ protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY"))
       GTEST_SKIP() << "no display";
-    if (!mProbe.Open())
+    if (!mProbe.Open(mServerName))
       GTEST_SKIP() << "no JACK server";
     mRoot = fs::temp_directory_path() / ("vlm-intake-" + std::to_string(getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -278,9 +293,11 @@ protected:
   void StartProgram(AlsaKeys* alsaKeys = nullptr) {
     mAlsaKeys = alsaKeys;
     mProgram = std::make_unique<ProgramProcess>(mRoot);
-    mProgram->WriteSettings("[audio]\ndriver=1\nindev=system\noutdev=system\nsr=48000\nbuffer=256\n"
-                            "[midi]\nindev=" +
+    mProgram->WriteSettings("[audio]\ndriver=1\nindev=system\noutdev=system\nsr=48000\nbuffer=" +
+                            std::to_string(mProbe.CycleFrames()) + "\n[midi]\nindev=" +
                             (alsaKeys ? alsaKeys->PortName() : mProbe.KeysPort()) + "\noutdev=off\n");
+    if (!mServerName.empty())
+      mProgram->SetEnv("JACK_DEFAULT_SERVER=" + mServerName);
     const std::vector<std::string> before = mProbe.ProgramOutputPorts();
     mProgram->Start({}, alsaKeys ? "alsa" : "jack");
     ASSERT_TRUE(mProgram->WaitForLog("SelectMIDIInputs: 1/1 ports open", 60s)) << Log();
@@ -307,7 +324,7 @@ protected:
       mProgram->Signal(SIGTERM);
       EXPECT_EQ(mProgram->Wait(20s), 0);
     }
-    fs::remove_all(mRoot);
+    programtest::RemoveTree(mRoot);
   }
   std::string Log() const { return Slurp(mRoot / "tmp" / "velmora.log"); }
 
@@ -344,6 +361,7 @@ protected:
 
   static constexpr float kSounding = 1e-3f;
   static constexpr float kSilent = 1e-4f; // -80 dBFS
+  std::string mServerName; // the probe's and the program's JACK server; none for the default one
   KeysProbe mProbe;
   AlsaKeys* mAlsaKeys = nullptr;
   float mLastPeak = 0; // of the last stretch SilentSoon heard
@@ -434,6 +452,47 @@ TEST_F(ProgramMidiIntakeGuiTest, AThirtySecondFloodLeavesNothingSoundingOnceRele
   ASSERT_TRUE(programtest::WaitUntil([&] { return mProbe.FloodReleased(); }, 120s)) << mProbe.FloodEvents();
   EXPECT_GT(mProbe.FloodEvents(), kEvents * 99 / 100) << "the flood went out";
   EXPECT_TRUE(SilentSoon()) << "peak " << mLastPeak << "\n" << Log();
+}
+
+// The same on a JACK server of the test's own whose cycles are 1024 frames (21 ms) long.
+class ProgramMidiIntakeLongCycleGuiTest : public ProgramMidiIntakeGuiTest {
+protected:
+  void SetUp() override {
+    mServerName = "vlm-intake-long-" + std::to_string(getpid());
+    mServer = jacktest::StartServer(mServerName, false, 1024);
+    if (mServer < 0)
+      GTEST_SKIP() << "no jackd";
+    ASSERT_TRUE(jacktest::WaitForServer(mServerName));
+    ProgramMidiIntakeGuiTest::SetUp();
+    if (IsSkipped())
+      return;
+    ASSERT_EQ(mProbe.CycleFrames(), 1024u);
+  }
+  void TearDown() override {
+    ProgramMidiIntakeGuiTest::TearDown();
+    mProbe.Close();
+    if (mServer > 0)
+      jacktest::StopServer(mServer);
+  }
+  pid_t mServer = -1;
+};
+
+TEST_F(ProgramMidiIntakeLongCycleGuiTest, ANoteWhoseOnAndOffComeWithinOneCycleSoundsAndEnds) {
+  StartProgram();
+  if (HasFatalFailure())
+    return;
+  // A sequencer's short gate: on at the cycle's first frame, off 900 frames (19 ms) later. The test
+  // server runs without real-time scheduling on a busy machine, and a cycle it runs late plays both at
+  // the buffer's first frame, as late MIDI does, so a try may go unheard; a program that does not keep
+  // the frames loses every try.
+  constexpr int kTries = 5;
+  bool heard = false;
+  for (int i = 0; i < kTries && !heard; ++i) {
+    mProbe.SendInOneCycle({{0, {0x90, 60, 100}}, {900, {0x80, 60, 0}}});
+    heard = SoundingSoon();
+    ASSERT_TRUE(SilentSoon()) << "the note ends, try " << i << ": peak " << mLastPeak;
+  }
+  EXPECT_TRUE(heard) << "in " << kTries << " tries\n" << Log();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +27,14 @@ inline std::string Slurp(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Removes the tree of a program's per-user environment. The page's web processes may outlive the program
+// by a moment and still write their caches there, so a removal that meets a new file tries again.
+inline void RemoveTree(const fs::path& root) {
+  std::error_code error;
+  for (int i = 0; i < 50 && fs::remove_all(root, error) == std::uintmax_t(-1); ++i)
+    std::this_thread::sleep_for(100ms);
 }
 
 // One start of the program in a fresh per-user environment.
