@@ -14,19 +14,33 @@ void DeviceMidiSchedule::BeginBuffer(int64_t startNs, uint32_t frames, double sa
   mFrames = frames;
   mStartNs = startNs;
   mFramesPerNs = sampleRate > 0.0 ? sampleRate * 1e-9 : 0.0;
+  mLateFrames = 0.0;
+}
+
+double DeviceMidiSchedule::UnheldFrameOf(int64_t timeNs) const noexcept {
+  if (mFrames == 0 || mFramesPerNs <= 0.0)
+    return 0.0;
+  return double(mFrames) + double(timeNs - mStartNs) * mFramesPerNs;
+}
+
+int64_t DeviceMidiSchedule::HeldFrame(double frame) const noexcept {
+  return std::llround(std::clamp(frame, 0.0, std::max(0.0, 2.0 * mFrames - 1.0)));
 }
 
 int64_t DeviceMidiSchedule::FrameOf(int64_t timeNs) const noexcept {
-  if (mFrames == 0 || mFramesPerNs <= 0.0)
-    return 0;
-  const double frame = double(mFrames) + double(timeNs - mStartNs) * mFramesPerNs;
-  return std::llround(std::clamp(frame, 0.0, 2.0 * mFrames - 1.0));
+  return HeldFrame(UnheldFrameOf(timeNs));
 }
 
 void DeviceMidiSchedule::Add(const DeviceMidiEvent& event) noexcept {
   if (mCount == mCapacity)
     return;
-  const int64_t frame = std::max(mBufferStart + FrameOf(event.timeNs), mLastFrame);
+  // A callback that came late (a busy machine, a server cycle run late) finds what came during the last
+  // buffer's stretch older than that stretch. Up to a buffer late, those events move later together, so
+  // the gaps between them, a short note's length among them, stay; older ones still play at once.
+  const double unheld = UnheldFrameOf(event.timeNs);
+  if (unheld < 0.0 && unheld >= -double(mFrames))
+    mLateFrames = std::max(mLateFrames, -unheld);
+  const int64_t frame = std::max(mBufferStart + HeldFrame(unheld + mLateFrames), mLastFrame);
   mPlaced[(mHead + mCount) % mCapacity] = Placed{event.msg, frame};
   ++mCount;
   mLastFrame = frame;

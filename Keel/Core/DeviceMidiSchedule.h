@@ -38,7 +38,8 @@ public:
   size_t Room() const noexcept { return mCapacity - mCount; }
   bool Empty() const noexcept { return mCount == 0; }
   // Places an event after those placed before it: at FrameOf its time, or at the frame of the one before
-  // it when that comes later. Without Room the event is dropped.
+  // it when that comes later; when the callback came up to a buffer late, the buffer's events move later
+  // by as much, keeping their gaps. Without Room the event is dropped.
   void Add(const DeviceMidiEvent& event) noexcept;
   // The next event whose frame comes before the end of the block of blockFrames that begins at frame
   // blockStart of the current buffer, with its offset within that block (0 when its frame has passed);
@@ -51,6 +52,9 @@ private:
     int64_t frame = 0; // counted from the first frame of the first buffer
   };
 
+  double UnheldFrameOf(int64_t timeNs) const noexcept;
+  int64_t HeldFrame(double frame) const noexcept;
+
   size_t mCapacity;
   std::unique_ptr<Placed[]> mPlaced;
   size_t mHead = 0;
@@ -59,7 +63,8 @@ private:
   uint32_t mFrames = 0;
   int64_t mStartNs = 0;
   double mFramesPerNs = 0.0;
-  int64_t mLastFrame = 0; // of the event placed last
+  int64_t mLastFrame = 0;   // of the event placed last
+  double mLateFrames = 0.0; // how late the current buffer's callback came, as its earliest event shows
 };
 
 } // namespace keel

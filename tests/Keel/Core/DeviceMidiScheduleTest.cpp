@@ -92,6 +92,35 @@ TEST(DeviceMidiSchedule, EventsComeOutInTheirBlocksAtTheirOffsetsAndInOrder) {
   EXPECT_TRUE(schedule.Empty());
 }
 
+// A callback that came late (here 950 frames) finds a short note's on and off (900 frames apart) both
+// older than the last buffer's stretch: they move later together and the note keeps its length. Events
+// older than a buffer before that stretch still play at once.
+TEST(DeviceMidiSchedule, ACallbackThatCameLateKeepsTheGapsBetweenItsEvents) {
+  const int64_t frame = 1'000'000'000 / 48'000; // ns, rounded down
+  const struct {
+    const char* what;
+    std::vector<keel::DeviceMidiEvent> events;
+    std::vector<Out> out;
+  } cases[] = {
+      {"on 950 frames before the stretch, off 900 frames after the on",
+       {Key(1, -(1024 + 950) * frame), Key(2, -(1024 + 50) * frame)},
+       {{0, 0, 1}, {0, 900, 2}}},
+      {"an event long before, then the short note",
+       {Key(1, -5000 * kMs), Key(2, -(1024 + 950) * frame), Key(3, -(1024 + 50) * frame)},
+       {{0, 0, 1}, {0, 0, 2}, {0, 900, 3}}},
+  };
+  for (const auto& c : cases) {
+    keel::DeviceMidiSchedule schedule(16);
+    schedule.BeginBuffer(kCallback - 30 * kMs, kFrames, kRate);
+    schedule.BeginBuffer(kCallback, kFrames, kRate);
+    for (const keel::DeviceMidiEvent& event : c.events)
+      schedule.Add(event);
+    std::vector<Out> out;
+    RunBlocks(schedule, 0, WholeBlocks(kFrames), out);
+    EXPECT_EQ(out, c.out) << c.what;
+  }
+}
+
 TEST(DeviceMidiSchedule, BlocksOffTheBufferGridTakeWhatFallsInThem) {
   // A buffer that is not whole blocks: each block's output begins where the cutter says, up to the
   // buffer's own end (the next buffer's frame 0).
