@@ -2,6 +2,7 @@
 // and an infinity the end of the range it points to, the host and the processor agree on it, and what the
 // instrument renders afterwards stays finite.
 #include "processor/Velmora.h"
+#include "tests/plugin/processor/PluginTestHome.h"
 
 #include "Keel/Dependencies/Core/HMX_SDK/Interfaces/HMX_IHCFAutomation.h"
 #include "Keel/Dependencies/Core/HMX_SDK/Interfaces/HMX_IHCFController.h"
@@ -11,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -141,12 +140,7 @@ double Expected(const keel::IParam& p, const WayIn& way, double value) {
 class NonFiniteValuesTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    const auto home = std::filesystem::temp_directory_path() / "vlm-plugin-nonfinite-test";
-    std::filesystem::create_directories(home / "tmp");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    UsePluginTestHome("vlm-plugin-nonfinite-test");
     host = std::make_unique<ConfirmingHost>();
     processor.reset(CreatePluginInstance(keel::InstanceInfo{}));
     ASSERT_EQ(processor->Initialize(host->Unknown()), HMX_SUCCESS);

@@ -1,11 +1,10 @@
 // The processor as the plug-in module builds it: what its sends to the MKS-80 leave through the host's
 // real-time call.
 #include "processor/Velmora.h"
+#include "tests/plugin/processor/PluginTestHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -30,12 +29,7 @@ struct Posted {
 class VelmoraPluginTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    const auto home = std::filesystem::temp_directory_path() / "vlm-plugin-processor-test";
-    std::filesystem::create_directories(home / "tmp");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    UsePluginTestHome("vlm-plugin-processor-test");
     processor.reset(CreatePluginInstance(keel::InstanceInfo{}));
   }
   static void TearDownTestSuite() { processor.reset(); }
