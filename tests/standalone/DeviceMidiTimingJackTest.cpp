@@ -1,6 +1,7 @@
 // Device MIDI keeps its place in time: the program's host object, with the real processor, plays on a
 // JACK server of its own whose cycles are 1024 frames long, and a note whose on and off come within one
-// of those cycles (a sequencer's short gate) is heard, and then ends.
+// of those cycles (a sequencer's short gate) is heard, and then ends. A cycle the server itself drops
+// (an xrun on a busy machine) may lose the events written in it, so a try that met one is made again.
 #include "processor/Velmora.h"
 #include "standalone/host/IKeelAPPHost.h"
 
@@ -47,11 +48,20 @@ public:
       return false;
     mIn = jack_port_register(mClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(mClient, &Ear::Process, this);
+    jack_set_xrun_callback(
+        mClient,
+        [](void* self) {
+          ++static_cast<Ear*>(self)->mXruns;
+          return 0;
+        },
+        this);
     return mIn && jack_activate(mClient) == 0;
   }
   bool Hear(const std::string& port) { return jack_connect(mClient, port.c_str(), jack_port_name(mIn)) == 0; }
   jack_client_t* Client() const { return mClient; }
   uint64_t Cycles() const { return mCycles.load(); }
+  // The cycles the server has reported not finished in time, by any of its clients.
+  uint64_t Xruns() const { return mXruns.load(); }
   // Waits for count more of the server's cycles (a busy machine may run them late); false when they do
   // not come at all.
   bool WaitCycles(uint64_t count) const {
@@ -87,15 +97,21 @@ private:
   jack_port_t* mIn = nullptr;
   std::array<std::atomic<float>, kKeptCycles> mPeaks{};
   std::atomic<uint64_t> mCycles{0};
+  std::atomic<uint64_t> mXruns{0};
 };
 
-// The peak of the cycles in which a note, played in the next cycle, and its release could sound.
-float PeakOfNote(const Ear& ear, jacktest::MidiPeer& keys,
-                 std::vector<jacktest::MidiPeer::TimedEvent> events) {
-  const uint64_t start = ear.Cycles();
+// What the ear heard of events played in the next cycle, over that many cycles from now; dropped when
+// the server dropped a cycle meanwhile, which may have lost the events.
+struct Heard {
+  float peak = 0;
+  bool dropped = false;
+};
+Heard PlayInOneCycle(const Ear& ear, jacktest::MidiPeer& keys,
+                     const std::vector<jacktest::MidiPeer::TimedEvent>& events, uint64_t cycles) {
+  const uint64_t start = ear.Cycles(), xruns = ear.Xruns();
   keys.SendInOneCycle(events);
-  ear.WaitCycles(12);
-  return ear.PeakSince(start);
+  ear.WaitCycles(cycles);
+  return {ear.PeakSince(start), ear.Xruns() != xruns};
 }
 
 // Silence within a second or so of the server's time.
@@ -108,6 +124,21 @@ bool SilentSoon(const Ear& ear) {
       return true;
   }
   return false;
+}
+
+// A check's failing step (0 when it holds), tried again while the server drops a cycle as the check's
+// events are delivered (kDropped); the note such a try may have left sounding is ended first.
+constexpr int kDropped = -1;
+template <typename Check> int WithoutDroppedCycles(const Ear& ear, jacktest::MidiPeer& keys, Check check) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int step = check();
+    if (step != kDropped)
+      return step;
+    std::fprintf(stderr, "the server dropped a cycle; trying again\n");
+    keys.SendInOneCycle({{0, {0xB0, 123, 0}}});
+    SilentSoon(ear);
+  }
+  return 10;
 }
 
 // The host object as the program makes it, on the server's audio and MIDI, with the keys as its input.
@@ -136,25 +167,35 @@ int PlayShortNote(const fs::path& folder) {
 
   const Bytes on{0x90, 60, 100}, off{0x80, 60, 0};
   // A note held over several cycles is heard: the way from the keys to the ear works.
-  const uint64_t start = ear.Cycles();
-  keys.SendInOneCycle({{0, on}});
-  ear.WaitCycles(6);
-  keys.SendInOneCycle({{0, off}});
-  ear.WaitCycles(2);
-  const float held = ear.PeakSince(start);
-  if (held < kSounding || !SilentSoon(ear)) {
-    std::fprintf(stderr, "a held note peaks at %g\n", held);
-    return 7;
-  }
+  float held = 0;
+  const int heldStep = WithoutDroppedCycles(ear, keys, [&] {
+    const Heard onHeard = PlayInOneCycle(ear, keys, {{0, on}}, 6);
+    const Heard offHeard = PlayInOneCycle(ear, keys, {{0, off}}, 2);
+    if (onHeard.dropped || offHeard.dropped)
+      return kDropped;
+    held = std::max(onHeard.peak, offHeard.peak);
+    if (held < kSounding || !SilentSoon(ear)) {
+      std::fprintf(stderr, "a held note peaks at %g\n", held);
+      return 7;
+    }
+    return 0;
+  });
+  if (heldStep != 0)
+    return heldStep;
   // On at the cycle's first frame, off 900 frames (19 ms) later in the same cycle.
-  const float shortNote = PeakOfNote(ear, keys, {{0, on}, {900, off}});
-  if (shortNote < kSounding) {
-    std::fprintf(stderr, "a note shorter than the cycle peaks at %g (a held one at %g)\n", shortNote, held);
-    return 8;
-  }
-  if (!SilentSoon(ear))
-    return 9; // the note's release came too
-  return 0;
+  return WithoutDroppedCycles(ear, keys, [&] {
+    const Heard shortNote = PlayInOneCycle(ear, keys, {{0, on}, {900, off}}, 6);
+    if (shortNote.dropped)
+      return kDropped;
+    if (shortNote.peak < kSounding) {
+      std::fprintf(stderr, "a note shorter than the cycle peaks at %g (a held one at %g)\n", shortNote.peak,
+                   held);
+      return 8;
+    }
+    if (!SilentSoon(ear))
+      return 9; // the note's release came too
+    return 0;
+  });
 }
 
 int RunShortNote(const std::string& serverName, int reportFd) {
