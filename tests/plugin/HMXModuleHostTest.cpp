@@ -358,6 +358,22 @@ TEST_F(HMXModuleHostTest, ANaNFromTheHostGivesEverySoundParameterItsMinimumAndTh
   }
 }
 
+// A host's rate that no host runs at (not a number, endless, a few hertz, a terahertz) leaves the
+// instance at its own rate, where a note sounds and stays finite.
+TEST_F(HMXModuleHostTest, ASampleRateNoHostRunsAtLeavesTheInstancePlayingAtItsOwn) {
+  for (const float rate : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           1.0f, 10.0f, 1e12f}) {
+    auto odd = loaded.NewInstance(kFrames, rate);
+    ASSERT_NE(odd, nullptr) << rate;
+    float peak = odd->Render({Packet({0x90, 60, 100})});
+    for (int b = 0; b < 16; ++b) {
+      peak = std::max(peak, odd->Render({}));
+      ASSERT_TRUE(LastBlockIsFinite(*odd)) << "at " << rate << " Hz, block " << b;
+    }
+    EXPECT_GT(peak, 0.05f) << "at " << rate << " Hz";
+  }
+}
+
 TEST_F(HMXModuleHostTest, TwoByteMessagesLeaveWithTheirOwnLength) {
   // A program change carries one data byte; the packet's third byte is whatever the host left there.
   HMX_MIDIPacket programChange = Packet({0xC0, 5, 0x7F});

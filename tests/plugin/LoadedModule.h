@@ -40,12 +40,12 @@ struct LoadedModule {
       module.shutdown(nullptr);
     module.Unload();
   }
-  std::unique_ptr<hmxhost::HostInstance> NewInstance(int frames = kFrames) {
+  std::unique_ptr<hmxhost::HostInstance> NewInstance(int frames = kFrames, float rate = kRate) {
     const auto& procs = host.record.createProcs;
     if (!procs.count(0) || !host.record.processProc)
       return nullptr;
     auto instance =
-        std::make_unique<hmxhost::HostInstance>(procs.at(0), host.record.processProc, kRate, frames);
+        std::make_unique<hmxhost::HostInstance>(procs.at(0), host.record.processProc, rate, frames);
     std::string error;
     if (!instance->Create(error)) {
       ADD_FAILURE() << error;

@@ -108,7 +108,9 @@ float HostInstance::Render(const std::vector<keel::HMX_MIDIPacket>& midiIn) {
   mInNode.buffer = nullptr;
   mInNode.bufferCount = 0;
   mTransport.samples += mFrames;
-  mTransport.ticks = int64_t(double(mTransport.samples) / mSampleRate * 2.0 * 960000.0); // 120 bpm
+  // 120 bpm; a rate that is no rate (a test's odd host) keeps the song at its start.
+  const bool timed = std::isfinite(mSampleRate) && mSampleRate > 0.0f;
+  mTransport.ticks = timed ? int64_t(double(mTransport.samples) / mSampleRate * 2.0 * 960000.0) : 0;
   float peak = 0.0f;
   for (int i = 0; i < mFrames; ++i)
     peak = std::max({peak, std::fabs(mLeft[size_t(i)]), std::fabs(mRight[size_t(i)])});

@@ -24,6 +24,10 @@ constexpr uint32_t kOfflineOn = HMX_FourCC("HXof");
 constexpr uint32_t kOfflineOff = HMX_FourCC("HXox");
 constexpr uint32_t kTrackName = HMX_FourCC("HXtn");
 constexpr int kContinuousSteps = 128;
+// The rates audio interfaces run at. Outside them (a host's NaN, an endless or a nonsense rate) the
+// engine's filters and delay lines cannot be built, so the instance keeps the rate it has.
+constexpr float kLowestHostRate = 8000.0f;
+constexpr float kHighestHostRate = 768000.0f;
 
 // The framework index an HMX ID names, or -1 (the bypass's empty ID, anything not a number).
 int IndexOfID(const char* id) {
@@ -143,7 +147,8 @@ HMX_Result IKeelHMX::InitEffect() {
   }
 
   float rate = 0.0f;
-  if (Controller() && Controller()->SampleRate(&rate) == HMX_SUCCESS && rate > 0.0f)
+  if (Controller() && Controller()->SampleRate(&rate) == HMX_SUCCESS && rate >= kLowestHostRate &&
+      rate <= kHighestHostRate)
     SetSampleRate(double(rate));
   OnReset();
   return HMX_SUCCESS;
