@@ -2,8 +2,11 @@
 // deletions.
 #include "library/FactoryPresets.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -44,15 +47,21 @@ enum class Standing {
   kUsersEntry,    // a link (even a dangling one), a folder or any other entry: the user's
 };
 
-Standing WhatStandsAt(const fs::path& target) {
+Standing WhatStandsAt(const fs::path& target, std::string_view shipped) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(target, ec);
   if (ec || !fs::exists(status))
     return Standing::kNothing;
   if (!fs::is_regular_file(status))
     return Standing::kUsersEntry;
-  nlohmann::json document;
+  // Most files are the shipped document as it was installed, which reads whole: comparing their bytes
+  // spares parsing the whole library at every start.
+  std::vector<std::uint8_t> bytes;
   std::string error;
+  if (ReadFileBytes(target, bytes, error, shipped.size()) &&
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == shipped)
+    return Standing::kWholeDocument;
+  nlohmann::json document;
   return ReadPatchDocument(target, document, error) ? Standing::kWholeDocument : Standing::kCutShort;
 }
 
@@ -82,7 +91,7 @@ FactoryPresetSyncCounts SyncFactoryPresets(const fs::path& root, const fs::path&
   WriteFailures failures;
   for (const FactoryPresetRow& row : bank) {
     const fs::path target = root / Utf8ToPath(row.relativePath);
-    const Standing standing = WhatStandsAt(target);
+    const Standing standing = WhatStandsAt(target, row.documentText);
     if (standing == Standing::kWholeDocument || standing == Standing::kUsersEntry) {
       next[row.relativePath] = kValidated;
       ++counts.kept;
