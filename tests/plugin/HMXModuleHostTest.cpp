@@ -605,9 +605,8 @@ TEST_F(HMXModuleHostTest, HostParametersStartFromTheProcessorsValues) {
   const std::vector<uint8_t> saved = mapped->SaveState(error);
   ASSERT_FALSE(saved.empty()) << error;
   // Every host parameter reads what the processor holds: a restored copy reports the same values.
-  auto copy = loaded.NewInstance();
+  auto copy = loaded.NewInstanceWithState(saved);
   ASSERT_NE(copy, nullptr);
-  ASSERT_TRUE(copy->RestoreState(saved, error)) << error;
   int32_t count = 0;
   mapped->Effect()->ParamCount(&count);
   for (int32_t i = 0; i < count; ++i) {

@@ -168,9 +168,8 @@ TEST_F(HMXModuleTimingTest, ANoteInTheFirstBlockAfterARestoreAtFourTimesOversamp
   const std::vector<uint8_t> saved = source->SaveState(error);
   ASSERT_FALSE(saved.empty()) << error;
 
-  auto restored = loaded.NewInstance();
+  auto restored = loaded.NewInstanceWithState(saved);
   ASSERT_NE(restored, nullptr);
-  ASSERT_TRUE(restored->RestoreState(saved, error)) << error;
   const float peak = PeakOfBlocks(*restored, 0, 10, [](int b) {
     return b == 0 ? std::vector{Packet(0x90, 60, 110)} : std::vector<HMX_MIDIPacket>{};
   });
@@ -215,9 +214,8 @@ TEST_F(HMXModuleTimingTest, KeysHeldWhenAStateWithTheArpeggiatorIsRestoredAreArp
   ASSERT_GT(fourBlocksLater, 0.05f);
 
   for (const int strikeBlock : {0, 1}) {
-    auto instance = loaded.NewInstance(256);
+    auto instance = loaded.NewInstanceWithState(saved, 256);
     ASSERT_NE(instance, nullptr);
-    ASSERT_TRUE(instance->RestoreState(saved, error)) << error;
     EXPECT_GT(ArpeggiatedChordPeak(*instance, strikeBlock), 0.5f * fourBlocksLater)
         << "chord from block " << strikeBlock;
   }

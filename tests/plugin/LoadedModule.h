@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plugintest {
 
@@ -49,6 +51,17 @@ struct LoadedModule {
     std::string error;
     if (!instance->Create(error)) {
       ADD_FAILURE() << error;
+      return nullptr;
+    }
+    return instance;
+  }
+  // A new instance into which a saved state was restored, as a host opening a project makes it.
+  std::unique_ptr<hmxhost::HostInstance> NewInstanceWithState(const std::vector<uint8_t>& state,
+                                                              int frames = kFrames) {
+    auto instance = NewInstance(frames);
+    std::string error;
+    if (instance && !instance->RestoreState(state, error)) {
+      ADD_FAILURE() << "restore: " << error;
       return nullptr;
     }
     return instance;
