@@ -8,7 +8,7 @@
 #include "Keel/Core/IKeelAPIBase.h"
 #include "Keel/Core/IKeelProcessor.h"
 #include "Keel/Core/MidiByteAssembler.h"
-#include "Keel/Core/OffsetOrderedQueue.h"
+#include "Keel/Core/MidiOutQueue.h"
 #include "Keel/Core/PtrList.h"
 #include "Keel/Core/RingQueue.h"
 #include "Keel/Core/SysExRecord.h"
@@ -35,7 +35,8 @@ class IKeelHMX : public IKeelAPIBase,
                  public IKeelHMXView_Interface {
 public:
   static constexpr int kApiKindHMX = 4;
-  // The MIDI output queue never grows on the real-time thread: what does not fit is dropped.
+  // The MIDI output queue's first room; it grows on the UI timer to what the blocks bring, never on the
+  // real-time thread.
   static constexpr int kMidiOutCapacity = 2048;
   // System-exclusive messages from the editor waiting for the next real-time call: several whole
   // patch sends.
@@ -103,7 +104,7 @@ private:
   HMX_IParameter* mBypass = nullptr; // owned by the parameter manager; gone after TeardownEffect
   void* mTransport = nullptr;        // the host's transport of the current block
   PtrList<HeapString> mParamIDs;
-  OffsetOrderedQueue<MidiMsg, kMidiOutCapacity> mMidiOut;
+  MidiOutQueue mMidiOut{kMidiOutCapacity};
   int mMainInputChannels = 0;
   HeapString mTrackName;
 
