@@ -51,7 +51,7 @@ void MidiOutQueue::Push(const MidiMsg& msg) noexcept {
     }
     if (full) {
       // Its note-on still waits: both stay behind. Otherwise the note went out and this release must too.
-      if (const int on = FindNoteOn(note, 0); on >= 0) {
+      if (const int on = FindNoteOn(note); on >= 0) {
         Erase(on);
         return;
       }
@@ -81,8 +81,8 @@ void MidiOutQueue::Erase(int at) noexcept {
   --mCount;
 }
 
-int MidiOutQueue::FindNoteOn(int note, int from) const noexcept {
-  for (int i = mCount - 1; i >= from; --i)
+int MidiOutQueue::FindNoteOn(int note) const noexcept {
+  for (int i = mCount - 1; i >= 0; --i)
     if (IsNoteOn(At(i)) && NoteOf(At(i)) == note)
       return i;
   return -1;

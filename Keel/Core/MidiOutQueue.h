@@ -4,18 +4,18 @@
 
 #include "Keel/Core/MidiMsg.h"
 
-#include <array>
 #include <atomic>
 #include <bitset>
 #include <memory>
 
 namespace keel {
 
-// Equal offsets keep their arrival order. The audio thread never allocates: it notes how many messages
-// a block brought, another thread makes that much room, and the audio thread takes it up when a block
-// has been handed over or the old room is full. A block that brings more than the room loses note-ons rather
-// than note-offs: a release whose note went out is never dropped, and a dropped note-on takes its later
-// release with it. Threads: Push, Size, At and EndBlock on the audio thread; MakeRoom on one other thread.
+// Equal offsets keep their arrival order. The audio thread never allocates: it notes how many
+// messages a block brought, another thread makes that much room, and the audio thread takes it up when
+// a block has been handed over or the old room is full. A block that brings more than the room loses
+// note-ons rather than note-offs: a release whose note went out is never dropped, and a dropped note-on
+// takes its later release with it.
+// Threads: Push, Size, At and EndBlock on the audio thread; MakeRoom on one other thread.
 class MidiOutQueue {
 public:
   // Room is made in steps of the first capacity, up to a limit no host's block comes near.
@@ -51,8 +51,9 @@ private:
   void TakeUpGrownRoom() noexcept;
   void Insert(const MidiMsg& msg) noexcept;
   void Erase(int at) noexcept;
-  // The last waiting note-on of the note at or after `from`; -1 when none.
-  int FindNoteOn(int note, int from) const noexcept;
+  // The last waiting note-on of the note; -1 when none.
+  int FindNoteOn(int note) const noexcept;
+  // The first waiting note-off of the note at or after `from`; -1 when none.
   int FindNoteOff(int note, int from) const noexcept;
   // Makes a place for a release whose note went out, at the cost of a waiting note-on (and its waiting
   // release) or else of another waiting message; false when only releases wait.

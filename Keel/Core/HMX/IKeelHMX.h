@@ -26,9 +26,9 @@ struct HMXInstanceInfo {};
 
 // Threads: InitEffect, chunks, notifications, parameter updates and TeardownEffect on the host's
 // non-real-time threads; RenderBlock and SendMidiMsg on its real-time thread; the editor, EditorResize,
-// DeferSysexMsg and the 20 ms timer on its user-interface thread. The MIDI output queue and the host
-// system-exclusive assembly are touched only by the real-time thread; the sized state only under its
-// mutex.
+// DeferSysexMsg and the 20 ms timer on its user-interface thread. The MIDI output queue's messages and
+// the host system-exclusive assembly are touched only by the real-time thread (the timer only makes the
+// queue's room); the sized state only under its mutex.
 class IKeelHMX : public IKeelAPIBase,
                  public IKeelProcessor,
                  public HMX_CIKeelParameters,
