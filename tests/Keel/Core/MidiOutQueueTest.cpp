@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +99,35 @@ TEST(MidiOutQueue, RoomMadeOffTheAudioThreadTakesTheWholeOfTheNextBlockAsLong) {
   queue.MakeRoom(); // frees the room given up
   block();
   EXPECT_EQ(queue.Size(), 5);
+}
+
+// The audio thread's blocks and the UI thread's room making side by side: every block keeps its order,
+// and once the room has caught up, a block as long as the longest keeps every message.
+TEST(MidiOutQueue, RoomMadeWhileBlocksRunIsTakenUpWhole) {
+  MidiOutQueue queue(8);
+  constexpr int kLongest = 300;
+  const auto block = [&](int length) {
+    for (int i = 0; i < length; ++i)
+      queue.Push(MidiMsg(length - i, 0xB0, 1, uint8_t(i & 0x7F)));
+  };
+  std::atomic<bool> done{false};
+  std::thread ui([&] {
+    while (!done.load())
+      queue.MakeRoom();
+  });
+  bool ordered = true;
+  for (int b = 0; b < 3000; ++b) {
+    block(1 + b % kLongest);
+    for (int i = 1; i < queue.Size(); ++i)
+      ordered = ordered && queue.At(i - 1).offset <= queue.At(i).offset;
+    queue.EndBlock();
+  }
+  done.store(true);
+  ui.join();
+  EXPECT_TRUE(ordered);
+  queue.MakeRoom();
+  block(kLongest);
+  EXPECT_EQ(queue.Size(), kLongest);
 }
 
 } // namespace
