@@ -280,6 +280,12 @@ void Velmora::ApplyParamToEngine(int index) noexcept {
   const double x = GetParam(index)->GetNormalized();
   if (index >= kOctaveShift && index < kUpperToneFirst) {
     ApplyPatchParam(Upper, index, index, x);
+    // The pedal is read only while Upper "Hold" is "MIDI", and it holds both parts: once Hold leaves
+    // "MIDI", a pedal left down would sustain the Lower part's notes for ever, as no pedal-up reaches it.
+    if (index == kHold && static_cast<int>(r) != TonePart::kHoldMidi) {
+      Upper.SetHoldPedal(false);
+      Lower.SetHoldPedal(false);
+    }
   } else if (index >= kUpperToneFirst && index < kLowerToneFirst) {
     ApplyToneParam(Upper, index, index, x);
   } else if (index >= kLowerToneFirst && index < kOversampling) {

@@ -73,6 +73,10 @@ void HostInstance::SetMidiOutputNode(bool present) {
   mContext.fields[keel::kFieldOutputMIDI] = present ? &mOutNode : nullptr;
 }
 
+void HostInstance::SetAudioOutputField(bool present) {
+  mContext.fields[keel::kFieldAudioOutput] = present ? mOutputs : nullptr;
+}
+
 void HostInstance::Teardown() {
   if (mEffect && !mTornDown)
     mEffect->TeardownEffect();
@@ -80,6 +84,14 @@ void HostInstance::Teardown() {
 }
 
 bool HostInstance::Create(std::string& error) {
+  if (!Make(error))
+    return false;
+  if (const HMX_Result r = Initialize(); r != HMX_SUCCESS)
+    return error = "Initialize answered " + std::to_string(r), false;
+  return true;
+}
+
+bool HostInstance::Make(std::string& error) {
   IHCFUnknown* made = mCreate ? mCreate() : nullptr;
   if (!made)
     return error = "the effect's create procedure answered null", false;
@@ -87,8 +99,6 @@ bool HostInstance::Create(std::string& error) {
   if (made->QueryInterface(HMX_IID_EffectParameters, &effect) != HMX_SUCCESS || !effect)
     return error = "the effect has no effect-parameters interface", false;
   mEffect = static_cast<HMX_IHCFEffectParameters*>(effect);
-  if (const HMX_Result r = Initialize(); r != HMX_SUCCESS)
-    return error = "Initialize answered " + std::to_string(r), false;
   mEffect->InitFieldData(keel::kFieldPrivateData, mPrivateData, sizeof mPrivateData);
   return true;
 }

@@ -16,11 +16,12 @@
 
 namespace hmxhost {
 
-// The host's transport: a steady tempo, playing from the start.
+// The host's transport: a steady tempo (120 unless a test's odd host says otherwise), playing from
+// the start.
 class HostTransport : public HostObject<HMX_IHCFTransport> {
 public:
   HostTransport() { Offer(HMX_IID_Transport_V1, static_cast<HMX_IHCFTransport*>(this)); }
-  HMX_Result Tempo(double* bpm) override { return *bpm = 120.0, HMX_SUCCESS; }
+  HMX_Result Tempo(double* out) override { return *out = bpm, HMX_SUCCESS; }
   HMX_Result Meter(int32_t* n, int32_t* d) override { return *n = 4, *d = 4, HMX_SUCCESS; }
   HMX_Result IsPlaying(bool* out) override { return *out = true, HMX_SUCCESS; }
   HMX_Result TickPosition(int64_t* out) override { return *out = ticks, HMX_SUCCESS; }
@@ -28,6 +29,7 @@ public:
   HMX_Result LoopRange(bool* on, int64_t* s, int64_t* e) override {
     return *on = false, *s = 0, *e = 0, HMX_SUCCESS;
   }
+  double bpm = 120.0;
   int64_t ticks = 0;
   int64_t samples = 0;
 };
@@ -79,6 +81,9 @@ public:
 
   // Creates and initialises the effect; false with the reason in error.
   bool Create(std::string& error);
+  // Creates the effect and hands it its real-time private data, but leaves the Initialize to the caller
+  // (a host that calls it oddly); false with the reason in error.
+  bool Make(std::string& error);
   // The effect's Initialize with this host's controller and its answer. Create calls it; a host that
   // calls it once more (also after the teardown) does so through here.
   HMX_Result Initialize();
@@ -88,6 +93,10 @@ public:
   void SetFrames(int frames);
   // Leaves out the MIDI output node (as a host without MIDI routing does), or puts it back.
   void SetMidiOutputNode(bool present);
+  // Leaves the audio-output field null (as an odd host does for a block), or puts the buffers back.
+  void SetAudioOutputField(bool present);
+  // The tempo the transport reports from the next block on.
+  void SetTempo(double bpm) { mTransport.bpm = bpm; }
   // The effect's teardown, as a host calls it before the last release; later blocks still render.
   void Teardown();
   // The state chunk (header and data); empty on failure, with the reason in error. between runs after

@@ -98,6 +98,7 @@ IKeelHMX::IKeelHMX(const HMXInstanceInfo&, const PluginConfig& config)
 void IKeelHMX::OnUITick() {
   if (mRestoreRefreshPending.exchange(false))
     IEditorDelegate::OnRestoreState();
+  mMidiOut.MakeRoom();
   OnTimer();
 }
 

@@ -8,7 +8,7 @@
 #include "Keel/Core/IKeelAPIBase.h"
 #include "Keel/Core/IKeelProcessor.h"
 #include "Keel/Core/MidiByteAssembler.h"
-#include "Keel/Core/OffsetOrderedQueue.h"
+#include "Keel/Core/MidiOutQueue.h"
 #include "Keel/Core/PtrList.h"
 #include "Keel/Core/RingQueue.h"
 #include "Keel/Core/SysExRecord.h"
@@ -26,16 +26,17 @@ struct HMXInstanceInfo {};
 
 // Threads: InitEffect, chunks, notifications, parameter updates and TeardownEffect on the host's
 // non-real-time threads; RenderBlock and SendMidiMsg on its real-time thread; the editor, EditorResize,
-// DeferSysexMsg and the 20 ms timer on its user-interface thread. The MIDI output queue and the host
-// system-exclusive assembly are touched only by the real-time thread; the sized state only under its
-// mutex.
+// DeferSysexMsg and the 20 ms timer on its user-interface thread. The MIDI output queue's messages and
+// the host system-exclusive assembly are touched only by the real-time thread (the timer only makes the
+// queue's room); the sized state only under its mutex.
 class IKeelHMX : public IKeelAPIBase,
                  public IKeelProcessor,
                  public HMX_CIKeelParameters,
                  public IKeelHMXView_Interface {
 public:
   static constexpr int kApiKindHMX = 4;
-  // The MIDI output queue never grows on the real-time thread: what does not fit is dropped.
+  // The MIDI output queue's first room; it grows on the UI timer to what the blocks bring, never on the
+  // real-time thread.
   static constexpr int kMidiOutCapacity = 2048;
   // System-exclusive messages from the editor waiting for the next real-time call: several whole
   // patch sends.
@@ -103,7 +104,7 @@ private:
   HMX_IParameter* mBypass = nullptr; // owned by the parameter manager; gone after TeardownEffect
   void* mTransport = nullptr;        // the host's transport of the current block
   PtrList<HeapString> mParamIDs;
-  OffsetOrderedQueue<MidiMsg, kMidiOutCapacity> mMidiOut;
+  MidiOutQueue mMidiOut{kMidiOutCapacity};
   int mMainInputChannels = 0;
   HeapString mTrackName;
 

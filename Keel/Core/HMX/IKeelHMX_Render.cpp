@@ -26,6 +26,17 @@ template <class T> T* Field(HMX_InstanceContext& context, int index) {
   return static_cast<T*>(context.fields[index]);
 }
 
+// The tempo the arpeggiator and the synced LFOs run at: a host tempo no song can have would stretch
+// their notes and cycles without end (a vanishing one) or crowd them (a huge one), so it is held to a
+// song's range, and one that is no tempo at all (not a number, not above 0) counts as 120.
+constexpr double kMinSongTempo = 20.0;
+constexpr double kMaxSongTempo = 999.0;
+double SongTempo(double bpm) {
+  if (!std::isfinite(bpm) || bpm <= 0.0)
+    return 120.0;
+  return std::clamp(bpm, kMinSongTempo, kMaxSongTempo);
+}
+
 // The transport's positions a number of frames later.
 TimeInfo Advanced(const TimeInfo& time, int frames, double sampleRate) {
   TimeInfo later = time;
@@ -77,8 +88,15 @@ void IKeelHMX::RenderBlock(HMX_InstanceContext& context, void* const*, int32_t) 
     while (mMidiToProcessor.Pop(msg))
       ProcessMidiMsg(msg);
   }
-  if (auto** outputs = Field<float*>(context, kFieldAudioOutput))
+  if (auto** outputs = Field<float*>(context, kFieldAudioOutput)) {
     RenderSlices(inputs, inputCount, outputs, frames, bypassed, time);
+  } else {
+    // Nothing to render into, yet the block's notes fall due as in a bypassed block: none may wait
+    // with an offset that the next block's events would sort after.
+    const int slice = std::max(GetBlockSize(), 1);
+    for (int start = 0; start < frames; start += slice)
+      ProcessBypassedBlock(std::min(slice, frames - start));
+  }
 
   if (!DoesMidiOut())
     return;
@@ -154,9 +172,7 @@ TimeInfo IKeelHMX::ReadTransport() const {
     transport->LoopRange(&looping, &loopStart, &loopEnd);
   }
   TimeInfo info;
-  // A tempo no song can have (a NaN, an infinity, none at all) would reach every tempo-synced time.
-  if (std::isfinite(tempo) && tempo > 0.0)
-    info.tempo = tempo;
+  info.tempo = SongTempo(tempo);
   info.samplePos = double(samples);
   info.ppqPos = std::max(0.0, double(ticks) / kTicksPerQuarter);
   info.lastBar = -1.0;
@@ -181,7 +197,7 @@ void IKeelHMX::PostOutput(const HMX_MIDINode& node) {
     packet.immediate = true;
     node.Post(packet);
   }
-  mMidiOut.Clear();
+  mMidiOut.EndBlock();
 
   while (mSysExToHost.Pop(mSysExScratch)) {
     for (int start = 0; start < mSysExScratch.size; start += 4) {
@@ -196,14 +212,14 @@ void IKeelHMX::PostOutput(const HMX_MIDINode& node) {
 }
 
 void IKeelHMX::DiscardOutput() {
-  mMidiOut.Clear();
+  mMidiOut.EndBlock();
   while (mSysExToHost.Pop(mSysExScratch)) {
   }
 }
 
 bool IKeelHMX::SendMidiMsg(const MidiMsg& msg) {
-  // In offset order, equal offsets in arrival order; when full it is dropped, never grown on the
-  // real-time thread.
+  // In offset order, equal offsets in arrival order. A block that brings more than the room loses
+  // note-ons, never a release whose note went out; the room grows to what it brought for later blocks.
   mMidiOut.Push(msg);
   return true;
 }

@@ -2,6 +2,7 @@
 // and applied as a whole by the stream's reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,46 @@ TEST(VelmoraParams, TheResetAppliesAChangeMadeWhileNoBlockRan) {
   EXPECT_TRUE(p.GetFxRack().IsBypassed(2));
   EXPECT_EQ(2, p.GetKeyMode());
   EXPECT_EQ(0, p.GetMuteRamp().Remaining());
+}
+
+// The pedal is read only while Upper "Hold" is "MIDI": when Hold leaves it under a pedal held down, by the
+// page (the change hook) or by a loaded patch (the bulk change), the pedal let go after it must still end
+// the Lower part's notes.
+TEST(VelmoraParams, ThePedalLetGoAfterHoldLeftMidiEndsTheNotesOfBothParts) {
+  enum class Route { Page, Patch };
+  struct Case {
+    const char* what;
+    int keyMode;
+    Route route;
+  };
+  const Case cases[] = {{"Dual, page", 3, Route::Page},
+                        {"Dual, patch", 3, Route::Patch},
+                        {"Split-1, page", 2, Route::Page},
+                        {"Split-1, patch", 2, Route::Patch}};
+  for (const Case& c : cases) {
+    Velmora& p = Processor();
+    Restart(p, {{kKeyMode, c.keyMode}});
+    Midi(p, 0xB0, 64, 127);
+    Midi(p, 0x90, 48, 110);
+    Midi(p, 0x90, 72, 110);
+    Render(p, 4800);
+    if (c.route == Route::Page) {
+      SetParam(p, kHold, TonePart::kHoldOff);
+    } else {
+      p.GetParam(kHold)->Set(TonePart::kHoldOff);
+      p.OnParamReset(keel::kPresetRecall);
+    }
+    Render(p, 64);
+    Midi(p, 0xB0, 64, 0);
+    Midi(p, 0x80, 48, 0);
+    Midi(p, 0x80, 72, 0);
+    const Stereo tail = Render(p, 4 * 48000);
+    double lastHalfSecondPeak = 0.0;
+    for (size_t i = tail.left.size() - 24000; i < tail.left.size(); ++i)
+      lastHalfSecondPeak = std::max({lastHalfSecondPeak, std::fabs(tail.left[i]), std::fabs(tail.right[i])});
+    EXPECT_LT(lastHalfSecondPeak, 1e-4) << c.what;
+    EXPECT_FALSE(p.GetLower().HoldPedal()) << c.what;
+  }
 }
 
 } // namespace

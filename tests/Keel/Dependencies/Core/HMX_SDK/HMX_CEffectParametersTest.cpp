@@ -403,7 +403,7 @@ TEST_F(EffectParametersTest, TeardownDeletesParametersBeforeTheWrappersTheyUse) 
 // and changes nothing, so the parameters keep the automation wrapper they were attached to and the
 // second controller is held by nothing; a second teardown finds nothing left to free.
 TEST(EffectParametersLifecycle, InitializeIsTakenOnceAndTeardownFreesOnce) {
-  enum class Call { Initialize, InitializeWithOtherHost, Teardown };
+  enum class Call { Initialize, InitializeWithOtherHost, InitializeWithoutController, Teardown };
   struct Step {
     Call call;
     HMX_Result expected;
@@ -430,6 +430,10 @@ TEST(EffectParametersLifecycle, InitializeIsTakenOnceAndTeardownFreesOnce) {
        {{Call::Initialize, HMX_ERROR_UNKNOWN_EXCEPTION},
         {Call::InitializeWithOtherHost, HMX_ERROR_ALREADY_INITIALIZED}},
        0},
+      {"Initialize after one without a controller",
+       false,
+       {{Call::InitializeWithoutController, HMX_ERROR_NULL_OBJECT}, {Call::Initialize, HMX_SUCCESS}},
+       5},
       {"teardown twice",
        false,
        {{Call::Initialize, HMX_SUCCESS}, {Call::Teardown, HMX_SUCCESS}, {Call::Teardown, HMX_SUCCESS}},
@@ -454,6 +458,9 @@ TEST(EffectParametersLifecycle, InitializeIsTakenOnceAndTeardownFreesOnce) {
         break;
       case Call::InitializeWithOtherHost:
         answered = effect->Initialize(other.Unknown());
+        break;
+      case Call::InitializeWithoutController:
+        answered = effect->Initialize(nullptr);
         break;
       case Call::Teardown:
         answered = effect->TeardownEffect();

@@ -68,6 +68,12 @@ HMX_Result HMX_CEffectParameters::RefuseWhenTornDown(const char* operation) cons
 }
 
 HMX_Result HMX_CEffectParameters::Initialize(IHCFUnknown* controller) {
+  // Without a controller there is no sample rate, transport or automation to build on: refused, and the
+  // instance waits for a real Initialize.
+  if (!controller) {
+    HMX::HostTrace(HMX::kTracePriorityException, "HMX_CEffectParameters::Initialize - no controller");
+    return HMX_ERROR_NULL_OBJECT;
+  }
   // Once only: a second call would replace the wrappers that the parameters already hold (and free the
   // automation wrapper under them), and a torn-down instance stays down.
   Lifecycle expected = Lifecycle::kCreated;
