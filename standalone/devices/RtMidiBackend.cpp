@@ -65,6 +65,9 @@ public:
   std::string PortName(unsigned index) override { return mReader.PortName(index); }
   void OpenPort(unsigned index, const std::string& portName) override { mReader.OpenPort(index, portName); }
   void ClosePort() override { mReader.ClosePort(); }
+  void SetSourceGoneCallback(void (*gone)(void*), void* user) override {
+    mReader.SetSourceGoneHandler(gone, user);
+  }
 
 private:
   static void Take(const uint8_t* bytes, size_t size, int64_t timeNs, void* self) {

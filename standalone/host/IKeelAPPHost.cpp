@@ -59,6 +59,24 @@ IKeelAPPHost::IKeelAPPHost(AppHostOptions options)
                                   return;
                                 mMidi.ReopenFromSettings();
                                 ReopenMidiPorts();
+                              },
+                              [this] {
+                                if (mSettings.driverType == kDriverJack)
+                                  mJackConnections.BeforeOpen();
+                              },
+                              [this] {
+                                if (mSettings.driverType == kDriverJack)
+                                  mJackConnections.AfterStart(mSettings.audioOutputDevice);
+                              },
+                              [this] {
+                                const AudioMidiSettings& playing = mAudio.ActiveSettings();
+                                if (playing.driverType == kDriverJack)
+                                  mJackConnections.Remember(playing.audioOutputDevice);
+                              },
+                              [this] {
+                                const AudioMidiSettings& playing = mAudio.ActiveSettings();
+                                if (playing.driverType == kDriverJack)
+                                  mJackConnections.RememberBeforeClose(playing.audioOutputDevice);
                               }}) {}
 
 IKeelAPPHost::~IKeelAPPHost() {
