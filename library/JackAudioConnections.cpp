@@ -51,6 +51,11 @@ void JackAudioConnections::ServerGone(void* self) {
   static_cast<JackAudioConnections*>(self)->mServerGone.store(true, std::memory_order_release);
 }
 
+void JackAudioConnections::ServerLost() {
+  if (mJack)
+    mServerGone.store(true, std::memory_order_release);
+}
+
 jack_client_t* JackAudioConnections::Client() {
   if (mJack && mServerGone.load(std::memory_order_acquire)) {
     mJack = nullptr; // let go unclosed: a few bytes

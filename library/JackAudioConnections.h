@@ -39,6 +39,8 @@ public:
   void Remember(const std::string& device);
   // Before a playing stream is closed on purpose: its connections now.
   void RememberBeforeClose(const std::string& device);
+  // The server went away: the client of ours is let go (what was remembered stays, for the next server).
+  void ServerLost();
 
 private:
   struct Connection {

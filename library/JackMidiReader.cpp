@@ -20,7 +20,7 @@ JackMidiReader::JackMidiReader(const std::string& clientName, EventHandler handl
   if (jack_set_process_callback(mClient, &JackMidiReader::Process, this) != 0 ||
       jack_set_port_connect_callback(mClient, &JackMidiReader::PortConnect, this) != 0) {
     jack_client_close(mClient);
-    throw std::runtime_error("JackMidiReader: the JACK client could not take a process callback");
+    throw std::runtime_error("JackMidiReader: the JACK client could not take its callbacks");
   }
 }
 

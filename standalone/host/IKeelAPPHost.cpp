@@ -49,6 +49,7 @@ IKeelAPPHost::IKeelAPPHost(AppHostOptions options)
       mAudio(mSettings, *this,
              AudioDeviceHooks{mOptions.createAudioApi, [this] { WriteSettingsFile(); }, mOptions.showError,
                               [this] {
+                                mJackConnections.ServerLost();
                                 if (!mMidiBackend->UsesJack())
                                   return;
                                 mMidi.AbandonClients();
