@@ -17,9 +17,10 @@ JackMidiReader::JackMidiReader(const std::string& clientName, EventHandler handl
   mClient = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
   if (!mClient)
     throw std::runtime_error("JackMidiReader: the JACK server is not running");
-  if (jack_set_process_callback(mClient, &JackMidiReader::Process, this) != 0) {
+  if (jack_set_process_callback(mClient, &JackMidiReader::Process, this) != 0 ||
+      jack_set_port_connect_callback(mClient, &JackMidiReader::PortConnect, this) != 0) {
     jack_client_close(mClient);
-    throw std::runtime_error("JackMidiReader: the JACK client could not take a process callback");
+    throw std::runtime_error("JackMidiReader: the JACK client could not take its callbacks");
   }
 }
 
@@ -72,6 +73,22 @@ void JackMidiReader::ClosePort() {
   mActive = false;
   if (jack_port_t* port = mPort.exchange(nullptr, std::memory_order_acq_rel))
     jack_port_unregister(mClient, port);
+}
+
+void JackMidiReader::SetSourceGoneHandler(SourceGoneHandler handler, void* user) {
+  mGoneUser.store(user, std::memory_order_relaxed);
+  mGoneHandler.store(handler, std::memory_order_release);
+}
+
+void JackMidiReader::PortConnect(uint32_t a, uint32_t b, int connect, void* self) {
+  auto* reader = static_cast<JackMidiReader*>(self);
+  const SourceGoneHandler handler = reader->mGoneHandler.load(std::memory_order_acquire);
+  jack_port_t* port = reader->mPort.load(std::memory_order_acquire);
+  if (connect || !handler || !port)
+    return;
+  // A look-up in the server's shared port table: no request to the server.
+  if (jack_port_by_id(reader->mClient, a) == port || jack_port_by_id(reader->mClient, b) == port)
+    handler(reader->mGoneUser.load(std::memory_order_relaxed));
 }
 
 int JackMidiReader::Process(uint32_t frames, void* self) {

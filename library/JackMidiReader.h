@@ -38,14 +38,22 @@ public:
   void ClosePort();
   bool IsPortOpen() const { return mPort.load(std::memory_order_acquire) != nullptr; }
 
+  // Called on JACK's notification thread when a connection of the open port goes (its source's program
+  // left the server, or someone took the connection away); it must do no blocking work there.
+  using SourceGoneHandler = void (*)(void* user);
+  void SetSourceGoneHandler(SourceGoneHandler handler, void* user);
+
 private:
   static int Process(uint32_t frames, void* self);
+  static void PortConnect(uint32_t a, uint32_t b, int connect, void* self);
 
   jack_client_t* mClient = nullptr;
   bool mActive = false; // in the server's cycles: while the port is open
   std::atomic<jack_port_t*> mPort{nullptr};
   EventHandler mHandler;
   void* mUser;
+  std::atomic<SourceGoneHandler> mGoneHandler{nullptr};
+  std::atomic<void*> mGoneUser{nullptr};
 };
 
 } // namespace vlm

@@ -21,6 +21,9 @@ struct AudioStreamParams {
   unsigned firstChannel = 0;
 };
 
+// The stream's name: its client's name on a JACK server.
+inline constexpr const char* kAudioStreamName = "Velmora";
+
 // Non-interleaved 64-bit float buffers; returns 0 to keep running.
 using AudioStreamCallback = int (*)(double* output, double* input, unsigned frames, void* userData);
 

@@ -139,6 +139,8 @@ bool AudioDevices::StartStream(bool tellUser) {
 void AudioDevices::StopStream() {
   if (!mApi || !mApi->IsStreamOpen())
     return;
+  if (mStalledChecks == 0 && mLostChecks == 0 && mHooks.streamClosing)
+    mHooks.streamClosing();
   if (mApi->IsStreamRunning()) {
     mState.ending.store(true, std::memory_order_release);
     // The callback fades its last buffer out and reports "done"; a device or server that stopped
@@ -167,11 +169,15 @@ bool AudioDevices::OpenAudioStream(unsigned inputId, unsigned outputId, int samp
   mSampleRate = sampleRate;
   mClient.PrepareForStream(sampleRate);
   mCutter.Open(inputs, outputs);
+  if (mHooks.streamOpening)
+    mHooks.streamOpening();
   if (!mApi->OpenStream(out, inputs > 0 ? &in : nullptr, unsigned(sampleRate), mBufferFrames,
                         &AudioDevices::HostAudioCallback, this))
     return false;
   if (!mApi->StartStream())
     return false;
+  if (mHooks.streamStarted)
+    mHooks.streamStarted();
   // JACK plays at the server's buffer size, whatever was asked: the settings say so.
   if (mSettings.driverType == kDriverJack && mBufferFrames != unsigned(mSettings.bufferFrames) &&
       mBufferFrames > 0) {
@@ -204,6 +210,8 @@ void AudioDevices::CheckStream() {
   const bool running = IsStreamRunning();
   if (running && advancing) {
     mStalledChecks = 0;
+    if (mHooks.streamPlaying)
+      mHooks.streamPlaying();
     return;
   }
   // A stream may take a moment before its first callback, and a server may pause briefly.

@@ -39,6 +39,12 @@ struct AudioDeviceHooks {
   // per loss; serverBack when a stream plays on the server again.
   std::function<void()> serverLost;
   std::function<void()> serverBack;
+  // Around each stream (UI thread): before it opens, once it has started, at each check that finds it
+  // playing, and before it is closed on purpose while it plays.
+  std::function<void()> streamOpening;
+  std::function<void()> streamStarted;
+  std::function<void()> streamPlaying;
+  std::function<void()> streamClosing;
 };
 
 // Threads: everything on the UI thread except HostAudioCallback (the audio thread).

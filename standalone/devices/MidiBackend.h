@@ -23,6 +23,10 @@ public:
   virtual void SetCallback(MidiInputCallback callback, void* userData) = 0;
   virtual void CancelCallback() = 0;
   virtual void IgnoreTypes(bool sysex, bool timing, bool activeSensing) = 0;
+  // gone(user) is called on a back-end thread, where it may only mark and wake, when the source of the
+  // open port leaves (its program went from the server, or the connection was taken away). Set before
+  // OpenPort; a back end that cannot tell never calls it.
+  virtual void SetSourceGoneCallback(void (*)(void*), void*) {}
 };
 
 class IMidiOutClient {

@@ -1,6 +1,7 @@
 // MIDI port selection, merged inputs and the device input callback.
 #include "standalone/devices/MidiDevices.h"
 
+#include "Keel/Core/DeviceClock.h"
 #include "common/Logger.h"
 
 #include <cstdio>
@@ -70,8 +71,13 @@ MidiDevices::~MidiDevices() {
   mInput.reset();
 }
 
-void MidiDevices::ConfigureInput(IMidiInClient& client) {
-  client.SetCallback(&MidiDevices::HostMidiInputCallback, this);
+void MidiDevices::ConfigureInput(IMidiInClient& client, HeldInput* held) {
+  if (held) {
+    client.SetCallback(&MidiDevices::MergedInputCallback, held);
+    client.SetSourceGoneCallback(&HeldInputRelease::SourceGone, held);
+  } else {
+    client.SetCallback(&MidiDevices::HostMidiInputCallback, this);
+  }
   // System-exclusive and active sensing pass; clock and time code are dropped.
   client.IgnoreTypes(false, true, false);
 }
@@ -275,6 +281,7 @@ void MidiDevices::SelectMIDIInputs(const std::vector<std::string>& names, std::v
     } catch (...) {
       GetLogger().Log("SelectMIDIInputs: close '%s' FAILED (ignored)", it->name.c_str());
     }
+    mHeldRelease.Remove(it->held.get());
     it = mMerged.erase(it);
   }
   for (const std::string& name : names) {
@@ -296,9 +303,16 @@ void MidiDevices::SelectMIDIInputs(const std::vector<std::string>& names, std::v
         GetLogger().Log("SelectMIDIInputs: '%s' not found (skipped)", name.c_str());
         continue;
       }
-      ConfigureInput(*client);
-      client->OpenPort(unsigned(found), kInputPortName);
-      mMerged.push_back({name, std::move(client)});
+      std::shared_ptr<HeldInput> held = mHeldRelease.Add(this);
+      ConfigureInput(*client, held.get());
+      try {
+        client->OpenPort(unsigned(found), kInputPortName);
+      } catch (...) {
+        client.reset();
+        mHeldRelease.Remove(held.get());
+        throw;
+      }
+      mMerged.push_back({name, std::move(held), std::move(client)});
       opened.push_back(name);
       GetLogger().Log("SelectMIDIInputs: opened '%s' (port %d)", name.c_str(), found);
     } catch (const std::exception& e) {
@@ -321,6 +335,8 @@ void MidiDevices::CloseMergedMIDIInputs() {
   }
   if (!mMerged.empty())
     GetLogger().Log("CloseMergedMIDIInputs: closed %d merged inputs", int(mMerged.size()));
+  for (auto& m : mMerged)
+    mHeldRelease.Remove(m.held.get());
   mMerged.clear();
 }
 
@@ -328,6 +344,7 @@ void MidiDevices::Shutdown() {
   if (mShutDown)
     return;
   mShutDown = true;
+  mHeldRelease.Stop(); // nothing more goes to the processor
   try {
     CloseMergedMIDIInputs();
     if (mInput)
@@ -343,8 +360,10 @@ void MidiDevices::Shutdown() {
 void MidiDevices::AbandonClients() {
   StopOutput();
   GetLogger().Log("MIDI: the JACK server went away; its clients are let go");
-  for (MergedMidiInput& m : mMerged)
+  for (MergedMidiInput& m : mMerged) {
     AbandonMidiClient(m.client);
+    mHeldRelease.Abandon(m.held.get());
+  }
   mMerged.clear();
   AbandonMidiClient(mOutput);
   AbandonMidiClient(mInput);
@@ -364,6 +383,20 @@ void MidiDevices::ReopenFromSettings() {
     if (mWriteSettings)
       mWriteSettings();
   }
+}
+
+void MidiDevices::MergedInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* held) {
+  auto* input = static_cast<HeldInput*>(held);
+  input->notes.Take(bytes);
+  HostMidiInputCallback(timeNs, bytes, input->owner);
+}
+
+void MidiDevices::ReleaseHeld(const std::vector<keel::MidiMsg>& release) {
+  std::lock_guard<std::mutex> lock(InputCallbackMutex());
+  if (mExiting.load(std::memory_order_acquire))
+    return;
+  for (const keel::MidiMsg& msg : release)
+    mSink.PushDeviceMidi(msg, keel::DeviceClockNs());
 }
 
 void MidiDevices::HostMidiInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* self) {

@@ -7,6 +7,7 @@
 #include "Keel/Core/SysExRecord.h"
 #include "library/OwnMidiPorts.h"
 #include "standalone/devices/AudioMidiSettings.h"
+#include "standalone/devices/HeldInputRelease.h"
 #include "standalone/devices/MidiBackend.h"
 
 #include <atomic>
@@ -28,6 +29,7 @@ public:
 
 struct MergedMidiInput {
   std::string name;
+  std::shared_ptr<HeldInput> held; // what the input holds; outlives the client, whose notices point to it
   std::unique_ptr<IMidiInClient> client;
 };
 
@@ -67,6 +69,9 @@ public:
   void ReopenFromSettings();
 
   static void HostMidiInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* self);
+  // A merged input's callback (user data: its HeldInput): notes what the input holds, then passes the
+  // message on as HostMidiInputCallback does.
+  static void MergedInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* held);
 
   void SetExiting() { mExiting.store(true, std::memory_order_release); }
   const std::vector<std::string>& InputNames() const { return mInputNames; }
@@ -77,8 +82,11 @@ public:
   bool HasOutputClient() const { return mOutput != nullptr; }
 
 private:
-  void ConfigureInput(IMidiInClient& client);
+  // A merged input's client also notes what the input holds and tells when its source goes.
+  void ConfigureInput(IMidiInClient& client, HeldInput* held = nullptr);
   void StopOutput();
+  // The releasing thread: messages that let go of what a vanished input held, into the device queue.
+  void ReleaseHeld(const std::vector<keel::MidiMsg>& release);
 
   IMidiBackend& mBackend;
   AudioMidiSettings& mSettings;
@@ -92,6 +100,8 @@ private:
   std::atomic<bool> mExiting{false};
   bool mShutDown = false;
   keel::MidiOutputSender mSender;
+  // Last member: its thread stops before the rest goes.
+  HeldInputRelease mHeldRelease{[this](const std::vector<keel::MidiMsg>& release) { ReleaseHeld(release); }};
 };
 
 } // namespace vlm

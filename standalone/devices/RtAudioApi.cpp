@@ -61,7 +61,7 @@ public:
     RtAudio::StreamOptions options;
     options.flags = RTAUDIO_NONINTERLEAVED;
     options.numberOfBuffers = 0;
-    options.streamName = "Velmora";
+    options.streamName = kAudioStreamName;
     options.priority = 0;
     mCallback = callback;
     mUserData = userData;

@@ -43,6 +43,7 @@ public:
   std::string PortName(unsigned index) override { return mIn.getPortName(index); }
   void OpenPort(unsigned index, const std::string& portName) override { mIn.openPort(index, portName); }
   void ClosePort() override { mIn.closePort(); }
+  // No notice of a source that goes: RtMidi's sequencer input reads the unsubscription and keeps it.
 
 private:
   // The sequencer hands over decoded events, an unfinished system-exclusive one glued to the message
@@ -65,6 +66,9 @@ public:
   std::string PortName(unsigned index) override { return mReader.PortName(index); }
   void OpenPort(unsigned index, const std::string& portName) override { mReader.OpenPort(index, portName); }
   void ClosePort() override { mReader.ClosePort(); }
+  void SetSourceGoneCallback(void (*gone)(void*), void* user) override {
+    mReader.SetSourceGoneHandler(gone, user);
+  }
 
 private:
   static void Take(const uint8_t* bytes, size_t size, int64_t timeNs, void* self) {

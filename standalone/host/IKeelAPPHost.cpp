@@ -49,6 +49,7 @@ IKeelAPPHost::IKeelAPPHost(AppHostOptions options)
       mAudio(mSettings, *this,
              AudioDeviceHooks{mOptions.createAudioApi, [this] { WriteSettingsFile(); }, mOptions.showError,
                               [this] {
+                                mJackConnections.ServerLost();
                                 if (!mMidiBackend->UsesJack())
                                   return;
                                 mMidi.AbandonClients();
@@ -59,6 +60,24 @@ IKeelAPPHost::IKeelAPPHost(AppHostOptions options)
                                   return;
                                 mMidi.ReopenFromSettings();
                                 ReopenMidiPorts();
+                              },
+                              [this] {
+                                if (mSettings.driverType == kDriverJack)
+                                  mJackConnections.BeforeOpen();
+                              },
+                              [this] {
+                                if (mSettings.driverType == kDriverJack)
+                                  mJackConnections.AfterStart(mSettings.audioOutputDevice);
+                              },
+                              [this] {
+                                const AudioMidiSettings& playing = mAudio.ActiveSettings();
+                                if (playing.driverType == kDriverJack)
+                                  mJackConnections.Remember(playing.audioOutputDevice);
+                              },
+                              [this] {
+                                const AudioMidiSettings& playing = mAudio.ActiveSettings();
+                                if (playing.driverType == kDriverJack)
+                                  mJackConnections.RememberBeforeClose(playing.audioOutputDevice);
                               }}) {}
 
 IKeelAPPHost::~IKeelAPPHost() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Keel/Core/IKeelAPP.h"
+#include "library/JackAudioConnections.h"
 #include "standalone/devices/AudioDevices.h"
 #include "standalone/devices/AudioMidiSettings.h"
 #include "standalone/devices/MidiDevices.h"
@@ -100,6 +101,8 @@ private:
   void ReportSettingsNotSaved(const std::string& reason);
   std::unique_ptr<IMidiBackend> mMidiBackend;
   MidiDevices mMidi;
+  // The user's connections of the JACK stream's ports, kept across its restarts; outlives the stream.
+  JackAudioConnections mJackConnections{kAudioStreamName};
   AudioDevices mAudio;
 };
 

@@ -1,0 +1,70 @@
+// The connections of the program's audio ports on the JACK server, remembered while its stream plays and
+// made again once the next stream has its ports, so that a restart of the stream (the server changed its
+// buffer size, or Preferences applied new settings) keeps what the user connected: a recorder, a mixer, a
+// DAW's inputs. The audio library's own client is out of reach, so a client of ours finds the stream's
+// ports by name and reads and makes their connections.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _jack_client jack_client_t;
+
+namespace vlm {
+
+// Threads: the UI thread. The client of ours joins the running server (none is started) at the first
+// call that finds one; it never joins the server's cycles, and reading the connections asks nothing of
+// the server. A client whose server went away is let go unclosed (closing it would crash libjack once a
+// client of a new server exists), and a new one joins the next server.
+class JackAudioConnections {
+public:
+  // The stream's client is named streamName, or streamName-NN when that name is taken.
+  explicit JackAudioConnections(std::string streamName) : mStreamName(std::move(streamName)) {}
+  ~JackAudioConnections();
+  JackAudioConnections(const JackAudioConnections&) = delete;
+  JackAudioConnections& operator=(const JackAudioConnections&) = delete;
+
+  // Before a stream opens: the clients of that name that are there already, so that the new one can be
+  // told from them.
+  void BeforeOpen();
+  // After the stream started: its client is the new one; the remembered connections are made again,
+  // except those to the ports of a device the stream no longer plays on (the stream connected itself to
+  // the one it plays on now).
+  void AfterStart(const std::string& device);
+  // At each check that finds the stream playing: its connections are read, and what was read at the check
+  // before becomes what is remembered, since the stream kept playing after it (a stream that stopped has
+  // lost its connections already, perhaps just before it was read).
+  void Remember(const std::string& device);
+  // Before a playing stream is closed on purpose: its connections now.
+  void RememberBeforeClose(const std::string& device);
+  // The server went away: the client of ours is let go (what was remembered stays, for the next server).
+  void ServerLost();
+
+private:
+  struct Connection {
+    std::string ownPort; // the stream's port, without its client's name
+    std::string other;   // "client:port"
+    bool ownIsOutput;
+    bool operator==(const Connection&) const = default;
+  };
+
+  // The client of ours on the running server, or null without one.
+  jack_client_t* Client();
+  // The connections of the current stream's ports; none without its client.
+  std::optional<std::vector<Connection>> Read();
+  static void ServerGone(void* self);
+  void Keep(std::vector<Connection> connections, const std::string& device);
+
+  std::string mStreamName;
+  jack_client_t* mJack = nullptr;
+  std::atomic<bool> mServerGone{false};
+  std::vector<std::string> mClientsBefore;
+  std::string mStreamClient; // the current stream's client on the server, once found
+  std::string mDevice;       // the device the remembered stream played on
+  std::vector<Connection> mConnections;
+  std::optional<std::vector<Connection>> mReading; // at the last check, not yet sure
+};
+
+} // namespace vlm
