@@ -17,6 +17,7 @@ constexpr const char* kOutputClientName = kMidiClientName;
 constexpr const char* kInputPortName = "Velmora MIDI In";
 constexpr const char* kOutputPortName = "Velmora MIDI Out";
 constexpr unsigned kInputQueueLimit = 100;
+constexpr unsigned kDropReportMs = 500;
 
 // Serialises every input callback of the process, so each device queue has one writer at a time.
 std::mutex& InputCallbackMutex() {
@@ -63,6 +64,8 @@ MidiDevices::MidiDevices(IMidiBackend& backend, AudioMidiSettings& settings, IDe
     : mBackend(backend), mSettings(settings), mSink(sink), mWriteSettings(std::move(writeSettings)) {}
 
 MidiDevices::~MidiDevices() {
+  if (mDropReportTimer)
+    mDropReportTimer->Stop();
   SetExiting();
   Shutdown();
   mMerged.clear();
@@ -102,6 +105,9 @@ bool MidiDevices::InitMidi(bool noIO) {
     mInput.reset();
     return false;
   }
+  if (!mDropReportTimer)
+    mDropReportTimer.reset(
+        keel::Timer::Create([this](keel::Timer&) { ReportDroppedInput(); }, kDropReportMs));
   GetLogger().Log("InitMidi: OK");
   return true;
 }
@@ -366,7 +372,22 @@ void MidiDevices::ReopenFromSettings() {
   }
 }
 
-void MidiDevices::HostMidiInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* self) {
+void MidiDevices::ReportDroppedInput() {
+  const uint64_t dropped = mDroppedInput.load(std::memory_order_relaxed);
+  // Still growing: the burst goes on, and is reported whole once it has ended.
+  if (dropped != mDroppedInputSeen) {
+    mDroppedInputSeen = dropped;
+    return;
+  }
+  if (dropped == mDroppedInputReported)
+    return;
+  GetLogger().Log("MIDI input: %llu messages dropped, more than the device queues hold",
+                  static_cast<unsigned long long>(dropped - mDroppedInputReported));
+  mDroppedInputReported = dropped;
+}
+
+void MidiDevices::HostMidiInputCallback(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,
+                                        void* self) {
   std::lock_guard<std::mutex> lock(InputCallbackMutex());
   auto* devices = static_cast<MidiDevices*>(self);
   if (bytes.empty() || devices->mExiting.load(std::memory_order_acquire))
@@ -375,12 +396,14 @@ void MidiDevices::HostMidiInputCallback(int64_t timeNs, const std::vector<uint8_
   // F0 on the output).
   if (bytes.size() < 4 && bytes[0] != 0xF0) {
     keel::MidiMsg msg(0, bytes[0], bytes.size() > 1 ? bytes[1] : 0, bytes.size() > 2 ? bytes[2] : 0);
-    devices->mSink.PushDeviceMidi(msg, timeNs);
+    if (!devices->mSink.PushDeviceMidi(msg, time))
+      devices->mDroppedInput.fetch_add(1, std::memory_order_relaxed);
   } else if (bytes.size() <= size_t(keel::SysExRecord::kMaxBytes)) {
     // Built in place: the record is 520 bytes and this runs on the back end's thread.
     static thread_local keel::SysExRecord record;
     record.Assign(0, bytes.data(), int(bytes.size()));
-    devices->mSink.PushDeviceSysEx(record);
+    if (!devices->mSink.PushDeviceSysEx(record))
+      devices->mDroppedInput.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
