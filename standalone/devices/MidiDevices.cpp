@@ -106,8 +106,8 @@ bool MidiDevices::InitMidi(bool noIO) {
     return false;
   }
   if (!mDropReportTimer)
-    mDropReportTimer.reset(
-        keel::Timer::Create([this](keel::Timer&) { ReportDroppedInput(); }, kDropReportMs));
+    mDropReportTimer.reset(keel::Timer::Create(
+        [this](keel::Timer&) { ReportDroppedInput(std::chrono::steady_clock::now()); }, kDropReportMs));
   GetLogger().Log("InitMidi: OK");
   return true;
 }
@@ -372,18 +372,11 @@ void MidiDevices::ReopenFromSettings() {
   }
 }
 
-void MidiDevices::ReportDroppedInput() {
-  const uint64_t dropped = mDroppedInput.load(std::memory_order_relaxed);
-  // Still growing: the burst goes on, and is reported whole once it has ended.
-  if (dropped != mDroppedInputSeen) {
-    mDroppedInputSeen = dropped;
-    return;
-  }
-  if (dropped == mDroppedInputReported)
-    return;
-  GetLogger().Log("MIDI input: %llu messages dropped, more than the device queues hold",
-                  static_cast<unsigned long long>(dropped - mDroppedInputReported));
-  mDroppedInputReported = dropped;
+void MidiDevices::ReportDroppedInput(std::chrono::steady_clock::time_point now) {
+  const uint64_t dropped = mDroppedInputBursts.Ended(mDroppedInput.load(std::memory_order_relaxed), now);
+  if (dropped)
+    GetLogger().Log("MIDI input: %llu messages dropped, more than the device queues hold",
+                    static_cast<unsigned long long>(dropped));
 }
 
 void MidiDevices::HostMidiInputCallback(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,

@@ -6,11 +6,13 @@
 #include "Keel/Core/MidiOutputSender.h"
 #include "Keel/Core/SysExRecord.h"
 #include "Keel/Core/Timer.h"
+#include "common/BurstTally.h"
 #include "library/OwnMidiPorts.h"
 #include "standalone/devices/AudioMidiSettings.h"
 #include "standalone/devices/MidiBackend.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,9 +72,9 @@ public:
 
   static void HostMidiInputCallback(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,
                                     void* self);
-  // UI thread: once a burst of input messages that found the device queues full has ended, one log line
-  // says how many were lost. InitMidi starts a timer that calls it every half second.
-  void ReportDroppedInput();
+  // UI thread: once a burst of input messages that found the device queues full has ended (BurstTally),
+  // one log line says how many were lost. InitMidi starts a timer that calls it every half second.
+  void ReportDroppedInput(std::chrono::steady_clock::time_point now);
 
   void SetExiting() { mExiting.store(true, std::memory_order_release); }
   const std::vector<std::string>& InputNames() const { return mInputNames; }
@@ -99,8 +101,7 @@ private:
   // Input messages the device queues had no room for: counted on the input threads, reported on the UI
   // thread.
   std::atomic<uint64_t> mDroppedInput{0};
-  uint64_t mDroppedInputSeen = 0;
-  uint64_t mDroppedInputReported = 0;
+  BurstTally mDroppedInputBursts;
   std::unique_ptr<keel::Timer> mDropReportTimer;
   bool mShutDown = false;
   keel::MidiOutputSender mSender;

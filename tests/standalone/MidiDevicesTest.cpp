@@ -154,20 +154,25 @@ TEST_F(MidiDevicesTest, ABurstOfDroppedInputIsLoggedOnceWhenItHasEnded) {
     return count;
   };
   auto feed = [&](std::vector<uint8_t> bytes) { MidiDevices::HostMidiInputCallback(0, bytes, &midi); };
+  // The timer's ticks, half a second apart.
+  auto now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+  const auto tick = [&] { midi.ReportDroppedInput(now += std::chrono::milliseconds(500)); };
   sink.full = true;
   for (int i = 0; i < 40; ++i)
     feed({0xE0, 0x00, 0x40});
-  midi.ReportDroppedInput();
+  tick();
   feed({0xF0, 0x7D, 0x01, 0xF7});
-  midi.ReportDroppedInput();
+  tick();
+  tick();
   EXPECT_EQ(lines("dropped"), 0) << "told while the burst still grows";
-  midi.ReportDroppedInput();
+  tick();
   EXPECT_EQ(lines("MIDI input: 41 messages dropped"), 1);
-  midi.ReportDroppedInput();
+  tick();
   sink.full = false;
   feed({0x90, 60, 100});
-  midi.ReportDroppedInput();
-  midi.ReportDroppedInput();
+  tick();
+  tick();
+  tick();
   EXPECT_EQ(lines("dropped"), 1) << "one line for the burst, none for what was taken";
 }
 
