@@ -1,10 +1,9 @@
 // RtAudio 5.2 behind the program's audio interface: one adapter that catches everything it throws.
 #include "standalone/devices/AudioBackend.h"
+#include "standalone/devices/JackCycleClock.h"
 
-#include <jack/jack.h>
 #include <rtaudio/RtAudio.h>
 
-#include <atomic>
 #include <cstdio>
 
 namespace vlm {
@@ -13,41 +12,6 @@ namespace {
 void ErrorCallback(RtAudioError::Type, const std::string& errorText) {
   std::fprintf(stderr, "\nerrorCallback: %s\n\n", errorText.c_str());
 }
-
-// A client of the JACK server that never joins its cycles: inside a cycle, it reads that cycle's frame
-// time. The stream's own client is RtAudio's and out of reach.
-class JackCycleClock {
-public:
-  JackCycleClock() {
-    mClient = jack_client_open("Velmora clock", JackNoStartServer, nullptr);
-    if (mClient)
-      jack_on_shutdown(mClient, &JackCycleClock::ServerGone, this);
-  }
-  ~JackCycleClock() {
-    // A client of a server that went away is let go: closing it crashes libjack once a client of a new
-    // server exists.
-    if (mClient && !mServerGone.load(std::memory_order_acquire))
-      jack_client_close(mClient);
-  }
-  JackCycleClock(const JackCycleClock&) = delete;
-  JackCycleClock& operator=(const JackCycleClock&) = delete;
-
-  // Audio thread, in the server's process cycle: reads shared memory, never blocks.
-  bool CycleFrame(uint32_t& frame) const noexcept {
-    if (!mClient || mServerGone.load(std::memory_order_relaxed))
-      return false;
-    frame = jack_last_frame_time(mClient);
-    return true;
-  }
-
-private:
-  static void ServerGone(void* self) {
-    static_cast<JackCycleClock*>(self)->mServerGone.store(true, std::memory_order_release);
-  }
-
-  jack_client_t* mClient = nullptr;
-  std::atomic<bool> mServerGone{false};
-};
 
 class RtAudioApi final : public IAudioApi {
 public:
