@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Keel/Core/DeviceClock.h"
 #include "library/JackMidiPorts.h"
 
 namespace vlm {
@@ -102,16 +101,18 @@ int JackMidiReader::Process(uint32_t frames, void* self) {
     return 0;
   // An event's time is that of its frame in this cycle, not that of this callback: the server may run the
   // audio client before or beside this one, and either way the event then lands one cycle later at its
-  // frame. The server times frames on a clock of its own; read beside the device clock, it tells where
-  // on that clock each frame falls.
+  // frame. The frame time itself is what an audio stream on this server is placed by; where the stream
+  // runs elsewhere, the server's clock read beside the device clock tells where on that clock the frame
+  // falls.
   const jack_nframes_t cycleStart = jack_last_frame_time(reader->mClient);
   const int64_t jackToDeviceNs = keel::DeviceClockNs() - int64_t(jack_get_time()) * 1000;
   for (uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t event;
     if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0) {
-      const int64_t timeNs =
-          int64_t(jack_frames_to_time(reader->mClient, cycleStart + event.time)) * 1000 + jackToDeviceNs;
-      reader->mHandler(event.buffer, event.size, timeNs, reader->mUser);
+      const jack_nframes_t frame = cycleStart + event.time;
+      const int64_t timeNs = int64_t(jack_frames_to_time(reader->mClient, frame)) * 1000 + jackToDeviceNs;
+      reader->mHandler(event.buffer, event.size, keel::DeviceTime::AtServerFrame(timeNs, frame),
+                       reader->mUser);
     }
   }
   return 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Keel/Core/DeviceClock.h"
+
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
@@ -18,9 +20,9 @@ namespace vlm {
 // event handler on JACK's process thread, where it must neither block for long nor allocate.
 class JackMidiReader {
 public:
-  // The bytes of one event of the open port, and the time of its frame on the device clock
-  // (keel::DeviceClockNs).
-  using EventHandler = void (*)(const uint8_t* bytes, size_t size, int64_t timeNs, void* user);
+  // The bytes of one event of the open port, and the time of its frame: the server's frame time, and where
+  // that frame falls on the device clock.
+  using EventHandler = void (*)(const uint8_t* bytes, size_t size, const keel::DeviceTime& time, void* user);
 
   // A client of the running server (none is started); throws std::runtime_error without one.
   JackMidiReader(const std::string& clientName, EventHandler handler, void* user);

@@ -94,7 +94,7 @@ private:
   static constexpr size_t kRingBytes = 100 * 520;
 
   // JACK's process thread: an event that finds no room is dropped whole.
-  static void Take(const std::uint8_t* bytes, size_t size, std::int64_t, void* self) {
+  static void Take(const std::uint8_t* bytes, size_t size, const keel::DeviceTime&, void* self) {
     jack_ringbuffer_t* ring = static_cast<JackPairClient*>(self)->mRing.get();
     const std::uint32_t size32 = std::uint32_t(size);
     if (jack_ringbuffer_write_space(ring) < sizeof size32 + size)

@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -83,6 +84,13 @@ public:
     mOutgoing.insert(mOutgoing.end(), events.begin(), events.end());
   }
 
+  // The server's frame time of the cycle in which the events sent last went out, and how many cycles
+  // have sent events so far (so a caller can wait for its own to go).
+  jack_nframes_t SentCycleFrame() const { return mSentCycleFrame.load(); }
+  uint64_t SendingCycles() const { return mSendingCycles.load(); }
+  // Events the port's buffer had no room for.
+  uint64_t Unwritten() const { return mUnwritten.load(); }
+
   // The oldest event that came in at the input into bytes; false when none waits.
   bool Receive(std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(mLock);
@@ -102,7 +110,12 @@ private:
     // The test thread holds the lock only briefly; a real-time client would use a ring.
     std::lock_guard<std::mutex> lock(peer->mLock);
     for (const TimedEvent& event : peer->mOutgoing)
-      jack_midi_event_write(buffer, event.frame, event.bytes.data(), event.bytes.size());
+      if (jack_midi_event_write(buffer, event.frame, event.bytes.data(), event.bytes.size()) != 0)
+        ++peer->mUnwritten;
+    if (!peer->mOutgoing.empty()) {
+      peer->mSentCycleFrame.store(jack_last_frame_time(peer->mClient));
+      ++peer->mSendingCycles;
+    }
     peer->mOutgoing.clear();
     for (uint32_t i = 0, n = jack_midi_get_event_count(input); i < n; ++i) {
       jack_midi_event_t event;
@@ -120,6 +133,9 @@ private:
   std::deque<std::vector<uint8_t>> mIncoming;
   bool mActive = false;
   std::string mOutput, mInput;
+  std::atomic<jack_nframes_t> mSentCycleFrame{0};
+  std::atomic<uint64_t> mSendingCycles{0};
+  std::atomic<uint64_t> mUnwritten{0};
 };
 
 } // namespace jacktest

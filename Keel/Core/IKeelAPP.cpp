@@ -57,8 +57,8 @@ bool IsRelease(const MidiMsg& msg) noexcept {
 
 } // namespace
 
-bool IKeelAPP::PushDeviceMidi(const MidiMsg& msg, int64_t timeNs) noexcept {
-  const DeviceMidiEvent event{msg, timeNs};
+bool IKeelAPP::PushDeviceMidi(const MidiMsg& msg, const DeviceTime& time) noexcept {
+  const DeviceMidiEvent event{msg, time};
   if (mDeviceMidi.Push(event)) {
     ++mDeviceMidiPushed;
     return true;
@@ -86,8 +86,8 @@ void IKeelAPP::ScheduleDeviceMidi() noexcept {
       const uint32_t channels = mOverflowedReleaseChannels.exchange(0, std::memory_order_acquire);
       for (int channel = 0; channel < 16; ++channel) {
         if (channels & (1u << channel)) {
-          mDeviceSchedule.Add({MidiMsg(0, uint8_t(0xB0 | channel), 64, 0)});
-          mDeviceSchedule.Add({MidiMsg(0, uint8_t(0xB0 | channel), 123, 0)});
+          mDeviceSchedule.Add({MidiMsg(0, uint8_t(0xB0 | channel), 64, 0), DeviceTime()});
+          mDeviceSchedule.Add({MidiMsg(0, uint8_t(0xB0 | channel), 123, 0), DeviceTime()});
         }
       }
       return;

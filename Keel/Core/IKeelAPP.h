@@ -38,21 +38,25 @@ public:
   ~IKeelAPP() override;
 
   // Audio thread, before the blocks of each device buffer: the buffer's length, and when its callback
-  // began on the device clock (DeviceClockNs). Device MIDI plays one buffer after its time.
-  void BeginDeviceBuffer(int64_t startNs, uint32_t frames) noexcept {
-    mDeviceSchedule.BeginBuffer(startNs, frames, GetSampleRate());
+  // began (on the server's frames too under a JACK server). Device MIDI plays one buffer after its time.
+  void BeginDeviceBuffer(const DeviceTime& start, uint32_t frames) noexcept {
+    mDeviceSchedule.BeginBuffer(start, frames, GetSampleRate());
   }
   // One processing block of the processor's block size, whose output begins at frame bufferFrame of the
   // device buffer: the device MIDI that falls in it, the device system-exclusive queue, the editor queue,
   // then rendering.
   void RunDeviceBlock(double** inputs, double** outputs, int nFrames, int bufferFrame = 0) noexcept;
 
-  // MIDI input threads, with the message's time on the device clock (an event with none, 0, is due in
-  // the next block): false when the queue is full and the message is dropped. A release (note-off, pedal
-  // up, all sound or notes off, mode change) is never refused: when the queue is full it waits in a ring
-  // of its own and is handled in its place among the queued messages, and should that ring be full too,
-  // the pedal and every note of its channel are released after what came before.
-  bool PushDeviceMidi(const MidiMsg& msg, int64_t timeNs = 0) noexcept;
+  // A JACK input hands over a whole cycle at once: room for the largest cycle a server runs (8192 frames)
+  // at four messages a frame, more than a port's buffer carries. Allocated once, with the processor.
+  static constexpr size_t kDeviceMidiCapacity = 32768;
+
+  // MIDI input threads, with the message's time (an event with none, 0, is due in the next block): false
+  // when the queue (kDeviceMidiCapacity messages waiting) is full and the message is dropped. A release
+  // (note-off, pedal up, all sound or notes off, mode change) is never refused: when the queue is full it
+  // waits in a ring of its own and is handled in its place among the queued messages, and should that ring be
+  // full too, the pedal and every note of its channel are released after what came before.
+  bool PushDeviceMidi(const MidiMsg& msg, const DeviceTime& time = {}) noexcept;
   bool PushDeviceSysEx(const SysExRecord& record) noexcept { return mDeviceSysEx.Push(record); }
 
   // Editor system-exclusive messages go out at once instead of through the base's queue.
@@ -78,9 +82,10 @@ private:
   static constexpr uint64_t kHeldReleaseSlots = 2048;
   // The pedal and all notes off for each of the 16 channels, should their releases overflow.
   static constexpr size_t kOverflowReleaseEvents = 32;
-  // The device queue passes on 32 messages a 64-frame block, and its events wait two device buffers at
-  // most: room for buffers of 8192 frames at that rate, or for every held release at once.
-  static constexpr size_t kDeviceScheduleSlots = 8192;
+  // The events of a device buffer wait two buffers at most: room for two full queues, every held release
+  // and the overflow's releases at once.
+  static constexpr size_t kDeviceScheduleSlots =
+      2 * kDeviceMidiCapacity + kHeldReleaseSlots + kOverflowReleaseEvents;
 
   void HandleDeviceMidi(const MidiMsg& msg) noexcept;
   // Audio thread: moves the waiting device messages and held releases, in their order, onto the schedule.
@@ -89,7 +94,7 @@ private:
   bool NextDeviceEvent(DeviceMidiEvent& event) noexcept;
 
   IKeelAPPHostLink* mHost;
-  RingQueue<DeviceMidiEvent> mDeviceMidi{33};
+  RingQueue<DeviceMidiEvent> mDeviceMidi{kDeviceMidiCapacity + 1};
   RingQueue<HeldRelease> mHeldReleases{kHeldReleaseSlots};
   uint64_t mDeviceMidiPushed = 0; // MIDI input threads
   uint64_t mDeviceMidiPopped = 0; // audio thread

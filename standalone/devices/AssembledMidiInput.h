@@ -28,12 +28,12 @@ public:
     mIgnoreActiveSensing.store(activeSensing, std::memory_order_relaxed);
   }
 
-  // The bytes of one event of the source and its time on the device clock; each whole message that
-  // passes the filter goes to the callback with the time of the event that completed it.
-  void TakeEvent(std::span<const uint8_t> bytes, int64_t timeNs) noexcept;
+  // The bytes of one event of the source and its time; each whole message that passes the filter goes to
+  // the callback with the time of the event that completed it.
+  void TakeEvent(std::span<const uint8_t> bytes, const keel::DeviceTime& time) noexcept;
 
 private:
-  void Deliver(int64_t timeNs) noexcept;
+  void Deliver(const keel::DeviceTime& time) noexcept;
 
   keel::MidiByteAssembler mAssembler{keel::MidiWayIn::Device};
   std::atomic<MidiInputCallback> mCallback{nullptr};

@@ -1,6 +1,7 @@
 // The audio device operations the program needs, so that device flows run against RtAudio or a fake.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ public:
   virtual void CloseStream() = 0;
   virtual bool IsStreamOpen() = 0;
   virtual bool IsStreamRunning() = 0;
+  // Audio thread, inside the stream's callback: the frame time of the JACK server's cycle being rendered,
+  // read from a client of the same server; false where the stream runs in no such cycles.
+  virtual bool ServerCycleFrame(uint32_t& frame) noexcept {
+    (void)frame;
+    return false;
+  }
 };
 
 // 0 ALSA, 1 JACK, 2 PulseAudio; null for any other driver number or when the API cannot start.

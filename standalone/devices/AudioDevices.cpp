@@ -250,7 +250,10 @@ int AudioDevices::HostAudioCallback(double* output, double* input, unsigned fram
   auto* devices = static_cast<AudioDevices*>(self);
   devices->mCallbacks.fetch_add(1, std::memory_order_relaxed);
   IAudioStreamClient& client = devices->mClient;
-  client.BeginDeviceBuffer(keel::DeviceClockNs(), frames);
+  keel::DeviceTime start(keel::DeviceClockNs());
+  if (uint32_t cycleFrame = 0; devices->mApi && devices->mApi->ServerCycleFrame(cycleFrame))
+    start = keel::DeviceTime::AtServerFrame(start.ns, cycleFrame);
+  client.BeginDeviceBuffer(start, frames);
   return devices->mCutter.Process(output, input, frames, devices->mState,
                                   [&client](double** in, double** out, uint32_t bufferFrame) {
                                     client.RunDeviceBlock(in, out, bufferFrame);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Keel/Core/DeviceBlockCutter.h"
+#include "Keel/Core/DeviceClock.h"
 #include "standalone/devices/AudioBackend.h"
 #include "standalone/devices/AudioMidiSettings.h"
 
@@ -24,9 +25,9 @@ public:
   virtual int OutputChannelCount() const = 0;
   // UI thread, stream closed: block size 64, the rate, and the processor's reset.
   virtual void PrepareForStream(double sampleRate) = 0;
-  // Audio thread, before the blocks of each device buffer: its length, and when its callback began on the
-  // device clock (keel::DeviceClockNs).
-  virtual void BeginDeviceBuffer(int64_t startNs, uint32_t frames) noexcept = 0;
+  // Audio thread, before the blocks of each device buffer: its length, and when its callback began (on the
+  // server's frames too when the stream runs in a JACK server's cycles).
+  virtual void BeginDeviceBuffer(const keel::DeviceTime& start, uint32_t frames) noexcept = 0;
   // Audio thread: one 64-frame block, whose output begins at frame bufferFrame of the device buffer.
   virtual void RunDeviceBlock(double** inputs, double** outputs, uint32_t bufferFrame) noexcept = 0;
 };

@@ -1,6 +1,8 @@
 // The MIDI client operations the program needs, so that device flows run against RtMidi or a fake.
 #pragma once
 
+#include "Keel/Core/DeviceClock.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,9 +10,10 @@
 
 namespace vlm {
 
-// Called on a MIDI back-end thread with one complete message and its time on the device clock
-// (keel::DeviceClockNs): when it arrived, or the time of its frame where the back end times its events.
-using MidiInputCallback = void (*)(int64_t timeNs, const std::vector<uint8_t>& bytes, void* userData);
+// Called on a MIDI back-end thread with one complete message and its time: when it arrived, or the time of
+// its frame where the back end times its events (a JACK port, whose frame time it also carries).
+using MidiInputCallback = void (*)(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,
+                                   void* userData);
 
 // Every operation may throw std::exception (the back end's own error type derives from it).
 class IMidiInClient {

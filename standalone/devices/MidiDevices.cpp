@@ -18,6 +18,7 @@ constexpr const char* kOutputClientName = kMidiClientName;
 constexpr const char* kInputPortName = "Velmora MIDI In";
 constexpr const char* kOutputPortName = "Velmora MIDI Out";
 constexpr unsigned kInputQueueLimit = 100;
+constexpr unsigned kDropReportMs = 500;
 
 // Serialises every input callback of the process, so each device queue has one writer at a time.
 std::mutex& InputCallbackMutex() {
@@ -64,6 +65,8 @@ MidiDevices::MidiDevices(IMidiBackend& backend, AudioMidiSettings& settings, IDe
     : mBackend(backend), mSettings(settings), mSink(sink), mWriteSettings(std::move(writeSettings)) {}
 
 MidiDevices::~MidiDevices() {
+  if (mDropReportTimer)
+    mDropReportTimer->Stop();
   SetExiting();
   Shutdown();
   mMerged.clear();
@@ -108,6 +111,9 @@ bool MidiDevices::InitMidi(bool noIO) {
     mInput.reset();
     return false;
   }
+  if (!mDropReportTimer)
+    mDropReportTimer.reset(keel::Timer::Create(
+        [this](keel::Timer&) { ReportDroppedInput(std::chrono::steady_clock::now()); }, kDropReportMs));
   GetLogger().Log("InitMidi: OK");
   return true;
 }
@@ -385,10 +391,11 @@ void MidiDevices::ReopenFromSettings() {
   }
 }
 
-void MidiDevices::MergedInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* held) {
+void MidiDevices::MergedInputCallback(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,
+                                      void* held) {
   auto* input = static_cast<HeldInput*>(held);
   input->notes.Take(bytes);
-  HostMidiInputCallback(timeNs, bytes, input->owner);
+  HostMidiInputCallback(time, bytes, input->owner);
 }
 
 void MidiDevices::ReleaseHeld(const std::vector<keel::MidiMsg>& release) {
@@ -396,10 +403,18 @@ void MidiDevices::ReleaseHeld(const std::vector<keel::MidiMsg>& release) {
   if (mExiting.load(std::memory_order_acquire))
     return;
   for (const keel::MidiMsg& msg : release)
-    mSink.PushDeviceMidi(msg, keel::DeviceClockNs());
+    mSink.PushDeviceMidi(msg, keel::DeviceTime(keel::DeviceClockNs()));
 }
 
-void MidiDevices::HostMidiInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* self) {
+void MidiDevices::ReportDroppedInput(std::chrono::steady_clock::time_point now) {
+  const uint64_t dropped = mDroppedInputBursts.Ended(mDroppedInput.load(std::memory_order_relaxed), now);
+  if (dropped)
+    GetLogger().Log("MIDI input: %llu messages dropped, more than the device queues hold",
+                    static_cast<unsigned long long>(dropped));
+}
+
+void MidiDevices::HostMidiInputCallback(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,
+                                        void* self) {
   std::lock_guard<std::mutex> lock(InputCallbackMutex());
   auto* devices = static_cast<MidiDevices*>(self);
   if (bytes.empty() || devices->mExiting.load(std::memory_order_acquire))
@@ -408,12 +423,14 @@ void MidiDevices::HostMidiInputCallback(int64_t timeNs, const std::vector<uint8_
   // F0 on the output).
   if (bytes.size() < 4 && bytes[0] != 0xF0) {
     keel::MidiMsg msg(0, bytes[0], bytes.size() > 1 ? bytes[1] : 0, bytes.size() > 2 ? bytes[2] : 0);
-    devices->mSink.PushDeviceMidi(msg, timeNs);
+    if (!devices->mSink.PushDeviceMidi(msg, time))
+      devices->mDroppedInput.fetch_add(1, std::memory_order_relaxed);
   } else if (bytes.size() <= size_t(keel::SysExRecord::kMaxBytes)) {
     // Built in place: the record is 520 bytes and this runs on the back end's thread.
     static thread_local keel::SysExRecord record;
     record.Assign(0, bytes.data(), int(bytes.size()));
-    devices->mSink.PushDeviceSysEx(record);
+    if (!devices->mSink.PushDeviceSysEx(record))
+      devices->mDroppedInput.fetch_add(1, std::memory_order_relaxed);
   }
 }
 

@@ -5,12 +5,15 @@
 #include "Keel/Core/MidiMsg.h"
 #include "Keel/Core/MidiOutputSender.h"
 #include "Keel/Core/SysExRecord.h"
+#include "Keel/Core/Timer.h"
+#include "common/BurstTally.h"
 #include "library/OwnMidiPorts.h"
 #include "standalone/devices/AudioMidiSettings.h"
 #include "standalone/devices/HeldInputRelease.h"
 #include "standalone/devices/MidiBackend.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +25,9 @@ namespace vlm {
 class IDeviceMidiSink {
 public:
   virtual ~IDeviceMidiSink() = default;
-  // timeNs: the message's time on the device clock (keel::DeviceClockNs).
-  virtual bool PushDeviceMidi(const keel::MidiMsg& msg, int64_t timeNs) noexcept = 0;
+  // time: when the message came, or the time of its frame where the input times its events. False when
+  // the message was dropped.
+  virtual bool PushDeviceMidi(const keel::MidiMsg& msg, const keel::DeviceTime& time) noexcept = 0;
   virtual bool PushDeviceSysEx(const keel::SysExRecord& record) noexcept = 0;
 };
 
@@ -68,10 +72,15 @@ public:
   // New clients, and the ports of the settings opened again; the stored choices stay as they were.
   void ReopenFromSettings();
 
-  static void HostMidiInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* self);
+  static void HostMidiInputCallback(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,
+                                    void* self);
+  // UI thread: once a burst of input messages that found the device queues full has ended (BurstTally),
+  // one log line says how many were lost. InitMidi starts a timer that calls it every half second.
+  void ReportDroppedInput(std::chrono::steady_clock::time_point now);
   // A merged input's callback (user data: its HeldInput): notes what the input holds, then passes the
   // message on as HostMidiInputCallback does.
-  static void MergedInputCallback(int64_t timeNs, const std::vector<uint8_t>& bytes, void* held);
+  static void MergedInputCallback(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,
+                                  void* held);
 
   void SetExiting() { mExiting.store(true, std::memory_order_release); }
   const std::vector<std::string>& InputNames() const { return mInputNames; }
@@ -98,6 +107,11 @@ private:
   std::vector<std::string> mInputNames;
   std::vector<std::string> mOutputNames;
   std::atomic<bool> mExiting{false};
+  // Input messages the device queues had no room for: counted on the input threads, reported on the UI
+  // thread.
+  std::atomic<uint64_t> mDroppedInput{0};
+  BurstTally mDroppedInputBursts;
+  std::unique_ptr<keel::Timer> mDropReportTimer;
   bool mShutDown = false;
   keel::MidiOutputSender mSender;
   // Last member: its thread stops before the rest goes.

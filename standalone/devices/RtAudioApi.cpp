@@ -1,5 +1,6 @@
 // RtAudio 5.2 behind the program's audio interface: one adapter that catches everything it throws.
 #include "standalone/devices/AudioBackend.h"
+#include "standalone/devices/JackCycleClock.h"
 
 #include <rtaudio/RtAudio.h>
 
@@ -15,6 +16,7 @@ void ErrorCallback(RtAudioError::Type, const std::string& errorText) {
 class RtAudioApi final : public IAudioApi {
 public:
   explicit RtAudioApi(RtAudio::Api api) : mAudio(api) { mAudio.showWarnings(false); }
+  ~RtAudioApi() override { CloseStream(); }
 
   std::vector<unsigned> DeviceIds() override {
     std::vector<unsigned> ids;
@@ -68,6 +70,9 @@ public:
     try {
       mAudio.openStream(&out, input ? &in : nullptr, RTAUDIO_FLOAT64, sampleRate, &bufferFrames,
                         &RtAudioApi::Forward, this, &options, &ErrorCallback);
+      // RtAudio's JACK stream renders in the server's process cycle, whose frame time places device MIDI.
+      if (mAudio.getCurrentApi() == RtAudio::UNIX_JACK)
+        mClock = std::make_unique<JackCycleClock>();
       return true;
     } catch (const std::exception& e) {
       ErrorCallback(RtAudioError::SYSTEM_ERROR, e.what());
@@ -89,9 +94,11 @@ public:
       if (mAudio.isStreamOpen())
         mAudio.closeStream();
     });
+    mClock.reset(); // no callback reads it any more
   }
   bool IsStreamOpen() override { return mAudio.isStreamOpen(); }
   bool IsStreamRunning() override { return mAudio.isStreamRunning(); }
+  bool ServerCycleFrame(uint32_t& frame) noexcept override { return mClock && mClock->CycleFrame(frame); }
 
 private:
   template <typename F> bool Guard(F&& f) {
@@ -110,6 +117,7 @@ private:
   }
 
   RtAudio mAudio;
+  std::unique_ptr<JackCycleClock> mClock; // while a JACK stream is open
   AudioStreamCallback mCallback = nullptr;
   void* mUserData = nullptr;
 };

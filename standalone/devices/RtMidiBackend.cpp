@@ -51,7 +51,8 @@ private:
   // the time since the event before.
   static void Forward(double, std::vector<unsigned char>* bytes, void* self) {
     if (bytes)
-      static_cast<RtMidiInClient*>(self)->mAssembled.TakeEvent(*bytes, keel::DeviceClockNs());
+      static_cast<RtMidiInClient*>(self)->mAssembled.TakeEvent(*bytes,
+                                                               keel::DeviceTime(keel::DeviceClockNs()));
   }
 
   RtMidiIn mIn;
@@ -71,8 +72,8 @@ public:
   }
 
 private:
-  static void Take(const uint8_t* bytes, size_t size, int64_t timeNs, void* self) {
-    static_cast<JackMidiInClient*>(self)->mAssembled.TakeEvent({bytes, size}, timeNs);
+  static void Take(const uint8_t* bytes, size_t size, const keel::DeviceTime& time, void* self) {
+    static_cast<JackMidiInClient*>(self)->mAssembled.TakeEvent({bytes, size}, time);
   }
 
   JackMidiReader mReader; // its process callback stops before the base's assembler goes

@@ -72,15 +72,15 @@ private:
   int InputChannelCount() const override { return mProcessor->MaxNChannels(keel::kInput); }
   int OutputChannelCount() const override { return mProcessor->MaxNChannels(keel::kOutput); }
   void PrepareForStream(double sampleRate) override;
-  void BeginDeviceBuffer(int64_t startNs, uint32_t frames) noexcept override {
-    mProcessor->BeginDeviceBuffer(startNs, frames);
+  void BeginDeviceBuffer(const keel::DeviceTime& start, uint32_t frames) noexcept override {
+    mProcessor->BeginDeviceBuffer(start, frames);
   }
   void RunDeviceBlock(double** inputs, double** outputs, uint32_t bufferFrame) noexcept override {
     mProcessor->RunDeviceBlock(inputs, outputs, int(keel::DeviceBlockCutter::kBlockFrames), int(bufferFrame));
   }
   // IDeviceMidiSink
-  bool PushDeviceMidi(const keel::MidiMsg& msg, int64_t timeNs) noexcept override {
-    return mProcessor->PushDeviceMidi(msg, timeNs);
+  bool PushDeviceMidi(const keel::MidiMsg& msg, const keel::DeviceTime& time) noexcept override {
+    return mProcessor->PushDeviceMidi(msg, time);
   }
   bool PushDeviceSysEx(const keel::SysExRecord& record) noexcept override {
     return mProcessor->PushDeviceSysEx(record);

@@ -18,7 +18,7 @@ struct StubProcessor : vlm::IAudioStreamClient {
   int InputChannelCount() const override { return inputs; }
   int OutputChannelCount() const override { return 2; }
   void PrepareForStream(double rate) override { preparedRate = rate; }
-  void BeginDeviceBuffer(int64_t, uint32_t) noexcept override {}
+  void BeginDeviceBuffer(const keel::DeviceTime&, uint32_t) noexcept override {}
   void RunDeviceBlock(double**, double** outputs, uint32_t) noexcept override {
     for (int c = 0; c < 2; ++c)
       for (int i = 0; i < 64; ++i)

@@ -65,12 +65,14 @@ TEST(MidiBurst, ABurstLargerThanTheDeviceQueueLeavesNoVoiceSounding) {
   };
   render();
 
-  // 48 keys down under the pedal, then all of them up and the pedal too, faster than a block: the
-  // device queue holds 32 messages.
+  // 48 keys down under the pedal, a flood of pitch bends (at the centre) that fills the device queue,
+  // then all of the keys up and the pedal too, faster than a block.
   for (int round = 0; round < 3; ++round) {
     send({0xB0, 64, 127});
     for (uint8_t key = 36; key < 84; ++key)
       send({0x90, key, 100});
+    for (size_t i = 0; i < keel::IKeelAPP::kDeviceMidiCapacity; ++i)
+      send({0xE0, 0x00, 0x40});
     for (uint8_t key = 36; key < 84; ++key)
       send({0x80, key, 0});
     send({0xB0, 64, 0});

@@ -18,7 +18,7 @@ namespace {
 
 class NullSink final : public vlm::IDeviceMidiSink {
 public:
-  bool PushDeviceMidi(const keel::MidiMsg&, int64_t) noexcept override { return true; }
+  bool PushDeviceMidi(const keel::MidiMsg&, const keel::DeviceTime&) noexcept override { return true; }
   bool PushDeviceSysEx(const keel::SysExRecord&) noexcept override { return true; }
 };
 

@@ -1,10 +1,13 @@
 // MIDI port selection, merged inputs and the input callback, against a fake MIDI back end.
 #include "standalone/devices/MidiDevices.h"
+#include "common/Logger.h"
 #include "standalone/FakeDevices.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -15,12 +18,17 @@ struct RecordingSink : vlm::IDeviceMidiSink {
   std::vector<keel::MidiMsg> midi;
   std::vector<int64_t> times;
   std::vector<int> sysexSizes;
-  bool PushDeviceMidi(const keel::MidiMsg& m, int64_t timeNs) noexcept override {
+  bool full = false; // the device queues take nothing
+  bool PushDeviceMidi(const keel::MidiMsg& m, const keel::DeviceTime& time) noexcept override {
+    if (full)
+      return false;
     midi.push_back(m);
-    times.push_back(timeNs);
+    times.push_back(time.ns);
     return true;
   }
   bool PushDeviceSysEx(const keel::SysExRecord& r) noexcept override {
+    if (full)
+      return false;
     sysexSizes.push_back(r.size);
     return true;
   }
@@ -126,6 +134,46 @@ TEST_F(MidiDevicesTest, CallbackQueuesShortMessagesWithTheirTimesAndSysexUpTo512
   midi.SetExiting();
   feed({0x90, 61, 100});
   EXPECT_EQ(sink.midi.size(), 2u);
+}
+
+// What the device queues had no room for is told in the log: once for a whole burst, once it has ended.
+TEST_F(MidiDevicesTest, ABurstOfDroppedInputIsLoggedOnceWhenItHasEnded) {
+  GetLogger().Log("dropped input test"); // opens the log, so that its path is known
+  const std::string logPath = GetLogger().LogFilePath();
+  const auto read = [&] {
+    std::stringstream text;
+    text << std::ifstream(logPath).rdbuf();
+    return text.str();
+  };
+  const size_t before = read().size();
+  const auto lines = [&](const std::string& what) {
+    const std::string logged = read().substr(before);
+    int count = 0;
+    for (size_t at = logged.find(what); at != std::string::npos; at = logged.find(what, at + 1))
+      ++count;
+    return count;
+  };
+  auto feed = [&](std::vector<uint8_t> bytes) { MidiDevices::HostMidiInputCallback(0, bytes, &midi); };
+  // The timer's ticks, half a second apart.
+  auto now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+  const auto tick = [&] { midi.ReportDroppedInput(now += std::chrono::milliseconds(500)); };
+  sink.full = true;
+  for (int i = 0; i < 40; ++i)
+    feed({0xE0, 0x00, 0x40});
+  tick();
+  feed({0xF0, 0x7D, 0x01, 0xF7});
+  tick();
+  tick();
+  EXPECT_EQ(lines("dropped"), 0) << "told while the burst still grows";
+  tick();
+  EXPECT_EQ(lines("MIDI input: 41 messages dropped"), 1);
+  tick();
+  sink.full = false;
+  feed({0x90, 60, 100});
+  tick();
+  tick();
+  tick();
+  EXPECT_EQ(lines("dropped"), 1) << "one line for the burst, none for what was taken";
 }
 
 TEST_F(MidiDevicesTest, InputsPassSysexAndDropClock) {

@@ -38,6 +38,40 @@ TEST(DeviceMidiSchedule, ArrivalTimesBecomeFramesOneBufferLater) {
   EXPECT_EQ(schedule.FrameOf(0), 0) << "an event without a time is due at once";
 }
 
+// On a JACK server, an event's frame time and the frame time of the cycle being rendered place it exactly
+// one cycle on, however late either callback woke; where only one side has the server's frames, the device
+// clock places it.
+TEST(DeviceMidiSchedule, ServerFramesPlaceEventsOneCycleOnWhateverTheWakeUps) {
+  constexpr uint32_t kCycleStart = 4'294'967'000u; // the server's counter wraps during these cycles
+  keel::DeviceMidiSchedule schedule(16);
+  // The callback woke 15 ms into its cycle: its device-clock time says nothing exact.
+  schedule.BeginBuffer(keel::DeviceTime::AtServerFrame(kCallback + 15 * kMs, kCycleStart), kFrames, kRate);
+  struct Case {
+    const char* what;
+    int32_t frameFromCycle; // the event's server frame, from the rendered cycle's first
+    int64_t arrival;        // its time on the device clock, from the callback's start
+    int64_t frame;          // of the current buffer; 1024 and on are the next buffer's
+  };
+  const Case cases[] = {
+      {"in the cycle before, whenever its callback ran", -1024 + 100, -40 * kMs, 100},
+      {"at the last frame of the cycle before", -1, +3 * kMs, 1023},
+      {"in this cycle (the input ran before the stream)", 300, -2 * kMs, 1024 + 300},
+      {"past the counter's wrap", 500, 0, 1024 + 500},
+      {"two cycles before: at once", -2048, 0, 0},
+      {"beyond the next cycle: its last frame", 5000, 0, 2047},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(schedule.FrameOf(keel::DeviceTime::AtServerFrame(kCallback + c.arrival,
+                                                               kCycleStart + uint32_t(c.frameFromCycle))),
+              c.frame)
+        << c.what;
+  EXPECT_EQ(schedule.FrameOf(kCallback + 14 * kMs), 1024 - 48) << "an arrival time: by the device clock";
+  keel::DeviceMidiSchedule byClock(16);
+  byClock.BeginBuffer(kCallback, kFrames, kRate);
+  EXPECT_EQ(byClock.FrameOf(keel::DeviceTime::AtServerFrame(kCallback - 1 * kMs, 7)), 1024 - 48)
+      << "a stream without the server's frames: by the device clock";
+}
+
 // What came out of each block of a buffer: data byte 1 and frame (block start + offset).
 struct Out {
   int buffer;

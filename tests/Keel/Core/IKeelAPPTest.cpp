@@ -139,8 +139,10 @@ TEST_F(IKeelAPPTest, DeviceBlockHandlesDeviceQueuesThenEditorQueueThenRenders) {
   EXPECT_EQ(app.log, (std::vector<std::string>{"editor midi 60", "editor sysex 6", "idle"}));
 }
 
+constexpr size_t kDeviceMidiCapacity = keel::IKeelAPP::kDeviceMidiCapacity;
+
 TEST_F(IKeelAPPTest, DeviceQueuesDropWhenFull) {
-  for (int i = 0; i < 32; ++i)
+  for (size_t i = 0; i < kDeviceMidiCapacity; ++i)
     EXPECT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, 1, 1)));
   EXPECT_FALSE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, 1, 1)));
   keel::SysExRecord rec;
@@ -151,8 +153,8 @@ TEST_F(IKeelAPPTest, DeviceQueuesDropWhenFull) {
 
 TEST_F(IKeelAPPTest, ReleasesThatFindTheQueueFullAreKeptAndHandledInTheirPlace) {
   app.SetBlockSize(64);
-  for (int key = 0; key < 32; ++key)
-    ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, uint8_t(key), 100)));
+  for (size_t i = 0; i < kDeviceMidiCapacity; ++i)
+    ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, uint8_t(i % 128), 100)));
   // Releases: note-off, note-on at velocity 0, pedal up, all sound off, all notes off, mono mode.
   const keel::MidiMsg releases[] = {{0, 0x80, 0, 0},   {0, 0x91, 1, 0},   {0, 0xB0, 64, 0},
                                     {0, 0xB2, 120, 0}, {0, 0xB0, 123, 0}, {0, 0xB0, 126, 1}};
@@ -168,8 +170,8 @@ TEST_F(IKeelAPPTest, ReleasesThatFindTheQueueFullAreKeptAndHandledInTheirPlace) 
   app.log.clear();
   app.RunDeviceBlock(nullptr, outs, 64);
   std::vector<std::string> expected;
-  for (int key = 0; key < 32; ++key)
-    expected.push_back("process midi " + std::to_string(key));
+  for (size_t i = 0; i < kDeviceMidiCapacity; ++i)
+    expected.push_back("process midi " + std::to_string(i % 128));
   for (const keel::MidiMsg& m : releases)
     expected.push_back("process midi " + std::to_string(m.data1));
   expected.push_back("block 64");
@@ -201,7 +203,7 @@ public:
 
 TEST_F(IKeelAPPTest, ReleasesBeyondTheirOwnRoomReleaseThePedalAndEveryNoteOfTheirChannel) {
   app.SetBlockSize(64);
-  for (int i = 0; i < 32; ++i)
+  for (size_t i = 0; i < kDeviceMidiCapacity; ++i)
     ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x92, 1, 100)));
   int held = 0;
   while (held < 10000 && app.PushDeviceMidi(keel::MidiMsg(0, 0x92, 1, 0)))
@@ -222,7 +224,7 @@ TEST(IKeelAPPThreads, AnInputThreadFasterThanTheAudioThreadLeavesNoKeyDown) {
   app.SetBlockSize(64);
   std::atomic<bool> done{false};
   std::thread input([&] {
-    // Chords of 24 keys on and off, over and over: the queue of 32 overflows all the time.
+    // Chords of 24 keys on and off, over and over: the queue overflows whenever the audio thread lags.
     for (int round = 0; round < 2000; ++round) {
       for (int key = 0; key < 24; ++key)
         app.PushDeviceMidi(keel::MidiMsg(0, 0x90, uint8_t(key + round % 7), 100));
@@ -287,16 +289,16 @@ TEST(IKeelAPPDeviceTiming, DeviceMessagesReachTheProcessorAtTheirFramesOneBuffer
   app.RenderBuffer(start, 256);
   // A full queue during the second buffer's stretch, and a release held beside it: the release keeps its
   // place after what was queued before it, though its own time is earlier.
-  for (int key = 0; key < 32; ++key)
-    ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, uint8_t(key), 100), start + 100 * f));
+  for (size_t i = 0; i < kDeviceMidiCapacity; ++i)
+    ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, uint8_t(i % 128), 100), start + 100 * f));
   ASSERT_FALSE(app.PushDeviceMidi(keel::MidiMsg(0, 0x90, 99, 100), start + 120 * f)) << "the queue is full";
   ASSERT_TRUE(app.PushDeviceMidi(keel::MidiMsg(0, 0x80, 0, 0), start + 50 * f)) << "a release is kept";
   app.RenderBuffer(start + 256 * f, 256);
   app.RenderBuffer(start + 512 * f, 256);
 
   std::vector<std::string> expected = {"on 60 @ 10", "off 60 @ 200", "on 61 @ 261"};
-  for (int key = 0; key < 32; ++key)
-    expected.push_back("on " + std::to_string(key) + " @ 356");
+  for (size_t i = 0; i < kDeviceMidiCapacity; ++i)
+    expected.push_back("on " + std::to_string(i % 128) + " @ 356");
   expected.push_back("off 0 @ 356");
   EXPECT_EQ(app.heard, expected);
 }
