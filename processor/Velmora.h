@@ -33,6 +33,7 @@
 #include "processor/params/DirtyParamSet.h"
 #include "processor/render/EngineCommands.h"
 #include "processor/render/InputMessageQueue.h"
+#include "processor/render/InputQueueGrowth.h"
 #include "processor/render/OutputMuteRamp.h"
 #include "processor/window/WindowState.h"
 
@@ -119,6 +120,7 @@ public:
   const OutputMuteRamp& GetMuteRamp() const { return mMuteRamp; }
   // Audio-thread state, for tests while no block runs.
   double GetPerformanceVolumeGain() const { return mPerformanceVolumeGain; }
+  int GetInputQueueCapacity() const { return mInputMessages.Capacity(); }
   double GetOutputGainTarget() const { return mOutputGainSmoother.Target(); }
   int GetStereoMode() const { return mStereoMode; }
   double GetDcCoefficient() const { return mDcCoefficient; }
@@ -296,6 +298,7 @@ private:
   // Channel messages from the MIDI input waiting for their offset, and the keys held there as of the
   // messages acted on (an arpeggiator that arrives takes them over, one that leaves hands them back).
   InputMessageQueue mInputMessages{kInputMessageCapacity};
+  InputQueueGrowth mInputQueueGrowth; // larger room for it after an overflow, made by the idle work
   HeldKeys mHeldKeys;
   // The work that precedes a block's notes has run: the block's first MIDI message or the block itself
   // started it.

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace keel {
 
@@ -85,6 +86,16 @@ public:
       PopNext();
   }
   void Clear() noexcept { mHead = mCount = 0; }
+
+  // Moves the waiting events, in order, into `larger` storage (with room for them all) and answers the
+  // storage the queue had, for its owner to free where freeing is allowed.
+  Storage Exchange(Storage larger) noexcept {
+    for (int i = 0; i < mCount; ++i)
+      larger[i] = At(i);
+    std::swap(mEvents, larger);
+    mHead = 0;
+    return larger;
+  }
 
   // After a block of `frames` frames: the events still waiting move to the next block's time (never
   // before its start).

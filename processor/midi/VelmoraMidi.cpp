@@ -40,6 +40,7 @@ void Velmora::ProcessMidiMsg(const keel::MidiMsg& msg) {
 void Velmora::QueueInputMessage(const keel::MidiMsg& msg) noexcept {
   if (mInputMessages.Push(msg))
     return;
+  mInputQueueGrowth.Ask(mInputMessages.Capacity()); // more room from the next block on
   // Full: the earliest of them all acts now, early, and the rest keep their frames. Order is kept, so a
   // release never comes before its note.
   if (msg.offset < mInputMessages.NextOffset()) {

@@ -153,6 +153,7 @@ void Velmora::PublishPeak(std::atomic<float>& meter, float blockPeak) noexcept {
 }
 
 void Velmora::BeginBlock() noexcept {
+  mInputQueueGrowth.Adopt(mInputMessages);
   ApplyPendingChanges();
   CarryOutPendingRestarts();
   if (mOversamplingRequested != mOversampling) {

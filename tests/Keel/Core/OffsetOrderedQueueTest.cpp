@@ -60,4 +60,17 @@ TEST(OffsetOrderedQueue, HeapStorage) {
   ExpectQueueBehaviour(queue);
 }
 
+TEST(OffsetOrderedQueue, ExchangeMovesTheWaitingEventsIntoLargerStorage) {
+  keel::HeapOffsetOrderedQueue<Event> queue{2};
+  queue.Push({20, 1});
+  queue.PopNext();
+  queue.Push({30, 2});
+  queue.Push({10, 3}); // wrapped
+  keel::HeapEventStorage<Event> old = queue.Exchange(keel::HeapEventStorage<Event>(8));
+  EXPECT_EQ(2, old.Size());
+  EXPECT_EQ(8, queue.Capacity());
+  queue.Push({20, 4});
+  EXPECT_EQ((std::vector<int>{3, 4, 2}), TakeAll(queue));
+}
+
 } // namespace

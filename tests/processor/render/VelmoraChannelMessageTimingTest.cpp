@@ -96,6 +96,34 @@ TEST(VelmoraChannelMessageTiming, AControllerAtTheBlocksStartActsAtOnceUnlessMes
   EXPECT_EQ(0.0, p.GetPerformanceVolume());
 }
 
+TEST(VelmoraChannelMessageTiming, AFullQueueActsOnlyOnItsEarliestMessageAtOnceAndThenGrows) {
+  // Volume down at frame 100, then as many short notes after it as the queue holds: one too many.
+  Velmora& p = Processor();
+  const auto fill = [&p](int capacity) {
+    MidiAt(p, 100, 0xB0, 7, 0);
+    for (int k = 0; k < capacity; ++k)
+      MidiAt(p, 200 + k / 4, k % 2 == 0 ? 0x90 : 0x80, 48 + (k / 2) % 24, 100);
+  };
+  Restart(p);
+  const int capacity = p.GetInputQueueCapacity();
+  fill(capacity);
+  EXPECT_EQ(0.0, p.GetPerformanceVolume()) << "full: the earliest message acts at once";
+  Render(p, 64);
+  EXPECT_EQ(capacity, p.GetInputQueueCapacity()) << "grows only with room made by the idle work";
+  p.OnIdle();
+  Render(p, 200 + capacity / 4 + 64);
+  EXPECT_EQ(2 * capacity, p.GetInputQueueCapacity());
+  for (int v = 0; v < vlm::dsp::TonePart::kVoiceCount; ++v)
+    EXPECT_FALSE(p.GetUpper().VoiceHeld(v)) << "a release came before its note";
+
+  Restart(p);
+  fill(capacity);
+  EXPECT_EQ(1.0, p.GetPerformanceVolume()) << "room for them all: each waits for its frame";
+  Render(p, 101);
+  EXPECT_EQ(0.0, p.GetPerformanceVolume());
+  p.OnIdle(); // frees the room the queue left
+}
+
 TEST(VelmoraChannelMessageTiming, AllSoundOffEndsEveryNote) {
   Velmora& p = Processor();
   Restart(p);
