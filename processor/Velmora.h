@@ -107,6 +107,9 @@ public:
   }
   bool PopHostSysEx(keel::SysExRecord& record) noexcept { return mHostSysEx.Pop(record); }
   bool TakeStateRestored() noexcept { return mStateRestored.exchange(false); }
+  // Room for the MIDI input's queue after an overflow, taken by the next block, and the freeing of the room
+  // it left.
+  void ServeInputQueueGrowth() noexcept { mInputQueueGrowth.Serve(); }
   // UI thread (idle step 1): after a restore or reset, every value to the page without MKS-80 echo, and
   // after a restore the bank text (tag 201) when there is one.
   void RefreshPageAfterRestore();
