@@ -32,7 +32,8 @@
 #include "processor/midimaps/MidiLearn.h"
 #include "processor/params/DirtyParamSet.h"
 #include "processor/render/EngineCommands.h"
-#include "processor/render/InputNoteQueue.h"
+#include "processor/render/InputMessageQueue.h"
+#include "processor/render/InputQueueGrowth.h"
 #include "processor/render/OutputMuteRamp.h"
 #include "processor/window/WindowState.h"
 
@@ -87,8 +88,8 @@ public:
   void OnParamReset(keel::ParamSource source) override;
   void OnReset() override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
-  // A note plays at its offset in the next block (or, past its end, in a later one, rebased); other
-  // messages act at once, at the block's start.
+  // Thru at once; then every channel message (notes, controllers, bend, pressure) acts at its offset in
+  // the next block (or, past its end, in a later one, rebased), all of them in one order.
   void ProcessMidiMsg(const keel::MidiMsg& msg) override;
   void ProcessBypassedBlock(int nFrames) override;
   void ProcessSysEx(const keel::SysExMsg& msg) override;
@@ -106,6 +107,9 @@ public:
   }
   bool PopHostSysEx(keel::SysExRecord& record) noexcept { return mHostSysEx.Pop(record); }
   bool TakeStateRestored() noexcept { return mStateRestored.exchange(false); }
+  // Room for the MIDI input's queue after an overflow, taken by the next block, and the freeing of the room
+  // it left.
+  void ServeInputQueueGrowth() noexcept { mInputQueueGrowth.Serve(); }
   // UI thread (idle step 1): after a restore or reset, every value to the page without MKS-80 echo, and
   // after a restore the bank text (tag 201) when there is one.
   void RefreshPageAfterRestore();
@@ -119,6 +123,7 @@ public:
   const OutputMuteRamp& GetMuteRamp() const { return mMuteRamp; }
   // Audio-thread state, for tests while no block runs.
   double GetPerformanceVolumeGain() const { return mPerformanceVolumeGain; }
+  int GetInputQueueCapacity() const { return mInputMessages.Capacity(); }
   double GetOutputGainTarget() const { return mOutputGainSmoother.Target(); }
   int GetStereoMode() const { return mStereoMode; }
   double GetDcCoefficient() const { return mDcCoefficient; }
@@ -287,14 +292,16 @@ private:
   // 4. The arpeggiator seen in the previous block and its reset count as last read.
   vlm::dsp::Arpeggiator* mLastArpeggiator = nullptr;
   int mLastArpeggiatorResetCount = 0;
-  // 5. Timed notes from the arpeggiator, filled once per block.
+  // 5. Timed notes from the arpeggiator, filled for each stretch of a block between input messages.
   std::array<vlm::dsp::NoteEvent, vlm::dsp::kNoteEventCapacity> mNoteEvents{};
+  int mNoteEventCount = 0;
   // 6. Notes the event dispatch has turned on for the arpeggiator and not yet off.
   std::array<std::uint8_t, kHeldNoteCapacity> mHeldNotes{};
   int mHeldNoteCount = 0;
-  // Notes from the MIDI input waiting for their offset, and the keys held there (an arpeggiator that
-  // arrives takes them over).
-  InputNoteQueue mInputNotes;
+  // Channel messages from the MIDI input waiting for their offset, and the keys held there as of the
+  // messages acted on (an arpeggiator that arrives takes them over, one that leaves hands them back).
+  InputMessageQueue mInputMessages{kInputMessageCapacity};
+  InputQueueGrowth mInputQueueGrowth; // larger room for it after an overflow, made by the idle work
   HeldKeys mHeldKeys;
   // The work that precedes a block's notes has run: the block's first MIDI message or the block itself
   // started it.
@@ -373,13 +380,16 @@ private:
   void BeginBlock() noexcept;
   void FollowActiveArpeggiator() noexcept;
   void EndBlock(int nFrames) noexcept;
-  // Plays the input's and the arpeggiator's notes that are due at this output sample.
-  void DispatchNoteEvents(int sampleIndex, int eventCount) noexcept;
-  // The offset of the next note waiting in this block, INT_MAX when none.
-  int NextNoteEventOffset(int eventCount) const noexcept;
-  // A note of the MIDI input: at once when it is due at the block's start and nothing waits before it,
-  // else queued for its offset.
-  void PlayInputNote(const vlm::dsp::NoteEvent& event) noexcept;
+  // Acts on the input's messages that are due at this output sample.
+  void DispatchDueInput(int sampleIndex) noexcept;
+  // Plays the arpeggiator's notes that are due at this output sample.
+  void DispatchNoteEvents(int sampleIndex) noexcept;
+  // The offset of the next input message or arpeggiator note waiting in this block, INT_MAX when none.
+  int NextNoteEventOffset() const noexcept;
+  // The arpeggiator's notes from frame `from` up to the next waiting input message (or the block's end);
+  // answers where that stretch ends.
+  int GenerateArpeggioStretch(vlm::dsp::Arpeggiator& arpeggiator, int from, int nFrames,
+                              const keel::TimeInfo& time) noexcept;
   // On the parts; false when no part takes the note-on.
   bool PlayNoteEvent(const vlm::dsp::NoteEvent& event) noexcept;
   // Plays a note-on by key mode; false when no part takes it ("Split-2" on a third channel).
@@ -389,6 +399,11 @@ private:
   void PublishPeak(std::atomic<float>& meter, float blockPeak) noexcept;
   // MIDI (VelmoraMidi.cpp).
   void UpdateAftertouch() noexcept;
+  // The one place a channel message from the MIDI input acts, when it falls due: notes (through the
+  // arpeggiator when one is active), the held keys, bend, pressure and controllers.
+  void ActOnChannelMessage(const keel::MidiMsg& msg) noexcept;
+  // Waits for its frame; when the queue is full, the earliest message acts at once instead.
+  void QueueInputMessage(const keel::MidiMsg& msg) noexcept;
 
   // Indices changed since the audio thread last applied them; any thread marks.
   DirtyParamSet<vlm::kNumParams> mDirtyParams;

@@ -24,4 +24,6 @@ void Velmora::OnIdle() {
   SendControlValues();
   // 13. The parent's size limits, the size poll and the deferred window-state save.
   RunEditorWindowIdle();
+  // 14. Room for the MIDI input's queue after an overflow, and the freeing of the room it left.
+  ServeInputQueueGrowth();
 }

@@ -1,5 +1,5 @@
-// MIDI and system-exclusive entry on the audio thread: thru, notes, bend, pressure, controllers, sysex
-// intake.
+// MIDI and system-exclusive entry on the audio thread: thru at once; notes, bend, pressure and controllers
+// acted on at their frame, in one order; sysex intake.
 #include <algorithm>
 
 #include "processor/Velmora.h"
@@ -21,18 +21,43 @@ void Velmora::UpdateAftertouch() noexcept {
 }
 
 void Velmora::ProcessMidiMsg(const keel::MidiMsg& msg) {
-  SendMidiMsg(msg); // MIDI thru, whatever the message
+  SendMidiMsg(msg); // MIDI thru, whatever the message, at once
   const int kind = msg.status >> 4;
   if (kind < 8 || kind > 14)
     return;
   // The block's pending changes (a new oversampling factor re-prepares the parts) and a new arpeggiator
-  // come before its notes, whichever host delivers them.
+  // come before its messages, whichever host delivers them.
   if (!mBlockStarted)
     BeginBlock();
+  // Due at the block's start with nothing waiting before it: acts now, exactly as a block without offsets
+  // always did. Every other message waits for its frame, behind those before it.
+  if (msg.offset <= 0 && mInputMessages.Empty())
+    ActOnChannelMessage(msg);
+  else
+    QueueInputMessage(msg);
+}
+
+void Velmora::QueueInputMessage(const keel::MidiMsg& msg) noexcept {
+  if (mInputMessages.Push(msg))
+    return;
+  mInputQueueGrowth.Ask(mInputMessages.Capacity()); // more room from the next block on
+  // Full: the earliest of them all acts now, early, and the rest keep their frames. Order is kept, so a
+  // release never comes before its note.
+  if (msg.offset < mInputMessages.NextOffset()) {
+    ActOnChannelMessage(msg);
+    return;
+  }
+  const keel::MidiMsg earliest = mInputMessages.PopNext();
+  ActOnChannelMessage(earliest);
+  mInputMessages.Push(msg);
+}
+
+void Velmora::ActOnChannelMessage(const keel::MidiMsg& msg) noexcept {
+  const int kind = msg.status >> 4;
   const int d1 = msg.data1;
   const int d2 = msg.data2;
   const int channel = msg.status & 0x0F;
-  vlm::dsp::Arpeggiator* arpeggiator = mFxRack.FindActiveArpeggiator();
+  vlm::dsp::Arpeggiator* arpeggiator = mLastArpeggiator;
   switch (kind) {
   case 9:
     if (d2 > 0) {
@@ -41,17 +66,18 @@ void Velmora::ProcessMidiMsg(const keel::MidiMsg& msg) {
       if (arpeggiator)
         arpeggiator->NoteOn(d1, velocity, channel);
       else
-        PlayInputNote(
-            {msg.offset, 1, static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(channel), velocity});
+        RouteNoteOn(d1, velocity, channel);
       break;
     }
     [[fallthrough]]; // velocity 0 is a note-off
   case 8:
     mHeldKeys.Release(d1);
-    if (arpeggiator)
+    if (arpeggiator) {
       arpeggiator->NoteOff(d1);
-    else
-      PlayInputNote({msg.offset, 0, static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(channel), 0.0});
+    } else {
+      Upper.NoteOff(d1);
+      Lower.NoteOff(d1);
+    }
     break;
   case 14: {
     const double position = (d1 + 128 * d2 - 8192) / 8192.0;
@@ -92,10 +118,9 @@ void Velmora::ProcessMidiMsg(const keel::MidiMsg& msg) {
       }
       break;
     default:
-      if (d1 >= 123 && d1 <= 127) { // all notes off, omni and mono/poly messages
-        // It acts at the block's start, so the notes waiting for frames up to its own go with it.
+      // All sound off, all notes off, omni and mono/poly messages: no voice is left sounding or held.
+      if (d1 == 120 || (d1 >= 123 && d1 <= 127)) {
         mHeldKeys.Clear();
-        mInputNotes.DropUpTo(msg.offset);
         if (arpeggiator)
           arpeggiator->Reset();
         Upper.AllNotesOff();

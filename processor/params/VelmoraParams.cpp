@@ -427,7 +427,7 @@ void Velmora::OnReset() {
   mPendingEffectsReset = false;
   mPendingRestarts = 0;
   // Offsets of the stream before mean nothing to the next one; its first block starts afresh.
-  mInputNotes.Clear();
+  mInputMessages.Clear();
   mBlockStarted = false;
   // The effect work a running mute was covering is done here at once, and the stream starts from silence.
   mMuteRamp.Clear();

@@ -1,4 +1,5 @@
-// Block rendering: arpeggiator events, both parts at 1x, 2x or 4x, decimation and the output stage.
+// Block rendering: input messages and arpeggiator events at their frames, both parts at 1x, 2x or 4x,
+// decimation and the output stage.
 #include <algorithm>
 #include <cmath>
 
@@ -66,25 +67,15 @@ bool Velmora::PlayNoteEvent(const vlm::dsp::NoteEvent& event) noexcept {
   return true;
 }
 
-void Velmora::PlayInputNote(const vlm::dsp::NoteEvent& event) noexcept {
-  // A note due at the block's start plays now, exactly as a block without offsets always did.
-  if (event.offset <= 0 && mInputNotes.Empty()) {
-    PlayNoteEvent(event);
-    return;
+void Velmora::DispatchDueInput(int sampleIndex) noexcept {
+  while (mInputMessages.HasDue(sampleIndex)) {
+    const keel::MidiMsg msg = mInputMessages.PopNext();
+    ActOnChannelMessage(msg);
   }
-  if (mInputNotes.Push(event))
-    return;
-  // A full queue plays what waits, in order, and then this note early rather than lose it (a lost
-  // release would hold its note).
-  while (!mInputNotes.Empty())
-    PlayNoteEvent(mInputNotes.PopNext());
-  PlayNoteEvent(event);
 }
 
-void Velmora::DispatchNoteEvents(int sampleIndex, int eventCount) noexcept {
-  while (mInputNotes.HasDue(sampleIndex))
-    PlayNoteEvent(mInputNotes.PopNext());
-  while (mNextNoteEvent < eventCount &&
+void Velmora::DispatchNoteEvents(int sampleIndex) noexcept {
+  while (mNextNoteEvent < mNoteEventCount &&
          mNoteEvents[static_cast<std::size_t>(mNextNoteEvent)].offset <= sampleIndex) {
     const vlm::dsp::NoteEvent& event = mNoteEvents[static_cast<std::size_t>(mNextNoteEvent++)];
     // The arpeggiator's notes are remembered, so that they end when it goes away or is reset.
@@ -103,11 +94,27 @@ void Velmora::DispatchNoteEvents(int sampleIndex, int eventCount) noexcept {
   }
 }
 
-int Velmora::NextNoteEventOffset(int eventCount) const noexcept {
-  const int input = mInputNotes.NextOffset();
-  return mNextNoteEvent < eventCount
+int Velmora::NextNoteEventOffset() const noexcept {
+  const int input = mInputMessages.NextOffset();
+  return mNextNoteEvent < mNoteEventCount
              ? std::min(input, mNoteEvents[static_cast<std::size_t>(mNextNoteEvent)].offset)
              : input;
+}
+
+int Velmora::GenerateArpeggioStretch(vlm::dsp::Arpeggiator& arpeggiator, int from, int nFrames,
+                                     const keel::TimeInfo& time) noexcept {
+  // Up to the next input message, which may change the keys the arpeggiator plays; without one, the whole
+  // block in one call, as the arpeggiator always ran.
+  const int to = std::min(nFrames, mInputMessages.NextOffset());
+  double position = time.ppqPos;
+  if (from > 0 && position >= 0.0 && time.tempo > 0.0)
+    position += from * time.tempo / 60.0 / GetSampleRate();
+  mNoteEventCount = arpeggiator.GenerateEvents(to - from, mNoteEvents.data(), vlm::dsp::kNoteEventCapacity,
+                                               position, time.transportIsRunning);
+  for (int i = 0; i < mNoteEventCount; ++i)
+    mNoteEvents[static_cast<std::size_t>(i)].offset += from;
+  mNextNoteEvent = 0;
+  return to;
 }
 
 void Velmora::FlushQueuedNoteOffs() noexcept {
@@ -146,6 +153,7 @@ void Velmora::PublishPeak(std::atomic<float>& meter, float blockPeak) noexcept {
 }
 
 void Velmora::BeginBlock() noexcept {
+  mInputQueueGrowth.Adopt(mInputMessages);
   ApplyPendingChanges();
   CarryOutPendingRestarts();
   if (mOversamplingRequested != mOversampling) {
@@ -171,25 +179,27 @@ void Velmora::FollowActiveArpeggiator() noexcept {
     Upper.AllNotesOff();
     Lower.AllNotesOff();
     arpeggiator->Reset();
-    // The keys already down go on as an arpeggio; the notes they were waiting to play are its now.
-    mInputNotes.Clear();
+    // The keys already down go on as an arpeggio; the messages still waiting reach it at their frames.
     for (const HeldKeys::Key& key : mHeldKeys.InPressOrder())
       arpeggiator->NoteOn(key.note, key.velocity, key.channel);
+  } else {
+    // The keys still down sound on the parts again, as if struck now, until they are released.
+    for (const HeldKeys::Key& key : mHeldKeys.InPressOrder())
+      RouteNoteOn(key.note, key.velocity, key.channel);
   }
   mLastArpeggiator = arpeggiator;
   mLastArpeggiatorResetCount = arpeggiator ? arpeggiator->Generation() : 0;
 }
 
 void Velmora::EndBlock(int nFrames) noexcept {
-  mInputNotes.EndBlock(nFrames);
+  mInputMessages.EndBlock(nFrames);
   mBlockStarted = false;
 }
 
 void Velmora::ProcessBypassedBlock(int nFrames) {
-  // Nothing is heard of this block, yet its notes start and end on the parts, as they did before they
-  // had offsets, and none is left waiting for a time that has passed.
-  while (mInputNotes.HasDue(nFrames - 1))
-    PlayNoteEvent(mInputNotes.PopNext());
+  // Nothing is heard of this block, yet its messages act, notes start and end on the parts, and none is
+  // left waiting for a time that has passed.
+  DispatchDueInput(nFrames - 1);
   EndBlock(nFrames);
 }
 
@@ -203,11 +213,9 @@ void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
   Lower.SetTempo(time.tempo);
 
   vlm::dsp::Arpeggiator* arpeggiator = mLastArpeggiator;
-  const int eventCount =
-      arpeggiator ? arpeggiator->GenerateEvents(nFrames, mNoteEvents.data(), vlm::dsp::kNoteEventCapacity,
-                                                time.ppqPos, time.transportIsRunning)
-                  : 0;
+  mNoteEventCount = 0;
   mNextNoteEvent = 0;
+  int arpeggioStretchEnd = 0;
 
   double upperGain = 1.0;
   double lowerGain = 1.0;
@@ -224,11 +232,14 @@ void Velmora::ProcessBlock(double**, double** outputs, int nFrames) {
   double upper[kChunkFrames * kMaxFactor];
   double lower[kChunkFrames * kMaxFactor];
   for (int frame = 0; frame < nFrames;) {
-    // Each part renders voice by voice up to the next due note event (bit for bit the same as sample by
-    // sample); the balance, which only mixes, still moves per frame.
-    DispatchNoteEvents(frame, eventCount);
-    const int end =
-        std::min({nFrames, frame + kChunkFrames, std::max(frame + 1, NextNoteEventOffset(eventCount))});
+    // Each part renders voice by voice up to the next due message or note event (bit for bit the same as
+    // sample by sample); the balance, which only mixes, still moves per frame. The input's messages come
+    // first, so the arpeggiator hears a key at its frame.
+    DispatchDueInput(frame);
+    if (arpeggiator && frame >= arpeggioStretchEnd)
+      arpeggioStretchEnd = GenerateArpeggioStretch(*arpeggiator, frame, nFrames, time);
+    DispatchNoteEvents(frame);
+    const int end = std::min({nFrames, frame + kChunkFrames, std::max(frame + 1, NextNoteEventOffset())});
     const int frames = end - frame;
     const int subSamples = frames * factor;
     if (noise)

@@ -53,9 +53,16 @@ protected:
   // Runs `total` frames in blocks of `block` and returns the events with absolute times.
   std::vector<Ev> Run(long total, int block, bool transport = false, double startQuarter = 0.0,
                       int capacity = vlm::dsp::kNoteEventCapacity) {
+    return RunStretches(total, {block}, transport, startQuarter, capacity);
+  }
+  // The same in calls of the given lengths, taken in turn (as a block is cut where input messages fall).
+  std::vector<Ev> RunStretches(long total, const std::vector<int>& lengths, bool transport = false,
+                               double startQuarter = 0.0, int capacity = vlm::dsp::kNoteEventCapacity) {
     std::vector<Ev> out;
     std::vector<NoteEvent> buf(static_cast<std::size_t>(capacity));
-    for (long start = 0; start < total; start += block) {
+    std::size_t call = 0;
+    for (long start = 0, block = 0; start < total; start += block) {
+      block = lengths[call++ % lengths.size()];
       const int frames = static_cast<int>(std::min<long>(block, total - start));
       const double pos = startQuarter + static_cast<double>(start) / kSamplesPerQuarter;
       const int n = arp->GenerateEvents(frames, buf.data(), capacity, pos, transport);
@@ -80,6 +87,9 @@ protected:
     ReplaySetup();
     const auto blocks = Run(total, 64, transport, startQuarter);
     EXPECT_EQ(blocks, expected) << "64-frame blocks";
+    ReplaySetup();
+    const auto stretches = RunStretches(total, {1000, 7, 4999, 1, 613}, transport, startQuarter);
+    EXPECT_EQ(stretches, expected) << "stretches of uneven lengths";
   }
 
   // Records the setup so that ExpectTable can run it twice.

@@ -65,7 +65,7 @@ TEST(VelmoraNoteTiming, ANoteOffLaterInTheBlockReleasesTheNoteThere) {
 }
 
 TEST(VelmoraNoteTiming, AllNotesOffEndsTheNotesBeforeItButNotThoseAfter) {
-  // Controllers act at the block's start; the notes waiting for frames before the controller's go with it.
+  // It acts at its frame: the notes before it end, the notes after it sound.
   Velmora& p = Processor();
   Restart(p);
   MidiAt(p, 10, 0x90, 60, 100);

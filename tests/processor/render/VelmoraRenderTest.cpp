@@ -189,6 +189,15 @@ TEST(VelmoraRender, ArpeggiatedNotesReachThePartsAndLeaveWithTheArpeggiator) {
   SetParam(p, FxBypassParam(0), 1); // the arpeggiator is gone: what it held is released
   Render(p, 64);
   EXPECT_EQ(0, p.GetHeldNoteCount());
+  // The key still down sounds on the part, once, until it is released.
+  int held = 0;
+  for (int v = 0; v < TonePart::kVoiceCount; ++v)
+    if (p.GetUpper().VoiceHeld(v)) {
+      EXPECT_EQ(kNote, p.GetUpper().VoiceKey(v)) << v;
+      ++held;
+    }
+  EXPECT_EQ(1, held);
+  Midi(p, 0x80, kNote, 0);
   for (int v = 0; v < TonePart::kVoiceCount; ++v)
     EXPECT_FALSE(p.GetUpper().VoiceHeld(v)) << v;
 }
