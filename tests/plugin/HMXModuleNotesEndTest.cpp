@@ -2,7 +2,7 @@
 // keep their place among the notes of a block, dense and unordered packet lists neither overflow into
 // silence nor leave a key down, all sound off silences, and an arpeggiator hears each key at its frame
 // and hands the keys still down back to the parts when it goes.
-#include "LoadedModule.h"
+#include "HostPlaying.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,80 +15,7 @@ namespace {
 
 using hmxhost::HostInstance;
 using keel::HMX_MIDIPacket;
-using plugintest::LoadedModule;
-
-// The host's parameter IDs of the first effect slot's type, its third and fourth knobs (an
-// arpeggiator's division and gate) and its bypass.
-constexpr const char* kSlot1TypeID = "118";
-constexpr const char* kSlot1DivisionID = "121";
-constexpr const char* kSlot1GateID = "122";
-constexpr const char* kSlot1BypassID = "164";
-
-// Below this the instrument is silent.
-constexpr float kSilence = 1e-4f;
-
-HMX_MIDIPacket Packet(uint8_t status, uint8_t d1, uint8_t d2, uint32_t timestamp = 0) {
-  HMX_MIDIPacket packet;
-  packet.timestamp = timestamp;
-  packet.length = 3;
-  packet.data[0] = status;
-  packet.data[1] = d1;
-  packet.data[2] = d2;
-  return packet;
-}
-
-HMX_MIDIPacket NoteOn(uint8_t key, uint32_t timestamp = 0) {
-  return Packet(0x90, key, 110, timestamp);
-}
-HMX_MIDIPacket NoteOff(uint8_t key, uint32_t timestamp = 0) {
-  return Packet(0x80, key, 0, timestamp);
-}
-HMX_MIDIPacket Controller(uint8_t controller, uint8_t value, uint32_t timestamp = 0) {
-  return Packet(0xB0, controller, value, timestamp);
-}
-
-void SetParam(HostInstance& instance, const char* id, double normalized) {
-  ASSERT_EQ(instance.Effect()->UpdateParamFromHost(id, normalized, 0), HMX_SUCCESS);
-  instance.Effect()->FlushParamUpdates();
-}
-
-// Sets a choice parameter as a host does, and checks that the module shows the choice meant.
-void Choose(HostInstance& instance, const char* id, double normalized, const std::string& shown) {
-  SetParam(instance, id, normalized);
-  hmxhost::HostString text;
-  instance.Effect()->ParamValueText(id, &text, 64);
-  ASSERT_EQ(std::string(text.Text()), shown) << "parameter " << id;
-}
-
-// An arpeggiator in the first slot, in sixteenths with a gate of 50 %.
-void ChooseArpeggiator(HostInstance& instance) {
-  Choose(instance, kSlot1TypeID, 12.0 / 15.0, "Arpeggiator"); // the type is one of 16 ids
-  SetParam(instance, kSlot1DivisionID, 3.0 / 11.0);
-  SetParam(instance, kSlot1GateID, 0.45 / 0.95);
-}
-
-// The first frame of the last block at which the left output is not silent; -1 when it stays silent.
-int FirstSoundingFrame(const HostInstance& instance) {
-  for (int i = 0; i < instance.Frames(); ++i)
-    if (std::fabs(instance.Left()[i]) > 1e-7f)
-      return i;
-  return -1;
-}
-
-// The peak of `seconds` of empty blocks.
-float PeakOfSeconds(HostInstance& instance, double seconds) {
-  const int blocks = int(std::ceil(seconds * instance.SampleRate() / instance.Frames()));
-  float peak = 0.0f;
-  for (int b = 0; b < blocks; ++b)
-    peak = std::max(peak, instance.Render({}));
-  return peak;
-}
-
-// What still sounds over the last half second of four seconds without MIDI.
-float Tail(HostInstance& instance) {
-  PeakOfSeconds(instance, 3.5);
-  return PeakOfSeconds(instance, 0.5);
-}
+using namespace plugintest;
 
 // `count` notes of 1000 frames, evenly spread over `frames` frames so that the last ends at their end,
 // as sorted packets; each block of `block` frames gets the packets of its frames.
@@ -114,14 +41,7 @@ std::vector<std::vector<HMX_MIDIPacket>> DenseNotes(int count, int frames, int b
   return blocks;
 }
 
-class HMXModuleNotesEndTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    if (const char* home = std::getenv("VLM_TEST_HOME"))
-      std::filesystem::create_directories(std::filesystem::path(home) / "tmp");
-  }
-  LoadedModule loaded;
-};
+using HMXModuleNotesEndTest = PlayingModuleTest;
 
 TEST_F(HMXModuleNotesEndTest, AKeyReleasedBeforeThePedalGoesDownInTheSameBlockEnds) {
   struct Case {

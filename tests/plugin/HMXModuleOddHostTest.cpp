@@ -1,7 +1,7 @@
 // Odd host calls and playing habits that must leave no note sounding in the built module: the hold pedal
 // let go after "Hold" left "MIDI", a block without output buffers, an Initialize without a controller, a
 // tempo no song has, and a MIDI thru longer than the output's room.
-#include "LoadedModule.h"
+#include "HostPlaying.h"
 
 #include <glib.h>
 
@@ -21,61 +21,13 @@ namespace {
 
 using hmxhost::HostInstance;
 using keel::HMX_MIDIPacket;
-using plugintest::kFrames;
-using plugintest::kRate;
-using plugintest::LoadedModule;
+using namespace plugintest;
 
 // The host's parameter IDs (index + 1) of "Key Mode" and the Upper "Hold".
 constexpr const char* kKeyModeID = "4";
 constexpr const char* kHoldID = "10";
 
-// "Ends silent": the last half second of four seconds after the last event stays below this.
-constexpr float kSilence = 1e-4f;
-constexpr int kTailBlocks = int(4 * kRate) / kFrames;
-constexpr int kLastHalfSecondBlocks = int(0.5 * kRate) / kFrames;
-
-HMX_MIDIPacket Packet(uint8_t status, uint8_t data1, uint8_t data2, uint32_t timestamp = 0) {
-  HMX_MIDIPacket packet;
-  packet.timestamp = timestamp;
-  packet.length = 3;
-  packet.data[0] = status;
-  packet.data[1] = data1;
-  packet.data[2] = data2;
-  return packet;
-}
-
-HMX_MIDIPacket Pedal(bool down) {
-  return Packet(0xB0, 64, down ? 127 : 0);
-}
-
-// Sets a choice parameter as a host does, and checks that the module shows the choice meant.
-void Choose(HostInstance& instance, const char* id, double normalized, const std::string& shown) {
-  ASSERT_EQ(instance.Effect()->UpdateParamFromHost(id, normalized, 0), HMX_SUCCESS);
-  instance.Effect()->FlushParamUpdates();
-  hmxhost::HostString text;
-  instance.Effect()->ParamValueText(id, &text, 64);
-  ASSERT_EQ(std::string(text.Text()), shown) << "parameter " << id;
-}
-
-// Four seconds of empty blocks; answers the peak of the last half second.
-float Tail(HostInstance& instance) {
-  float peak = 0.0f;
-  for (int b = 0; b < kTailBlocks; ++b) {
-    const float blockPeak = instance.Render({});
-    if (b >= kTailBlocks - kLastHalfSecondBlocks)
-      peak = std::max(peak, blockPeak);
-  }
-  return peak;
-}
-
-class HMXModuleOddHostTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    if (const char* home = std::getenv("VLM_TEST_HOME"))
-      std::filesystem::create_directories(std::filesystem::path(home) / "tmp");
-  }
-  LoadedModule loaded;
-};
+using HMXModuleOddHostTest = PlayingModuleTest;
 
 // The keys of both parts (below and above the default split point) under the pedal; "Hold" leaves
 // "MIDI" by the road given; then pedal up and keys up.

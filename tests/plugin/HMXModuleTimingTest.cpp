@@ -1,7 +1,7 @@
 // When host notes sound, as a host hears the built module: at their packet's frame within long blocks, in
 // the block where the oversampling factor changes or a state is restored, and through an arpeggiator
 // chosen while the keys are already down.
-#include "LoadedModule.h"
+#include "HostPlaying.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,49 +15,10 @@ namespace {
 
 using hmxhost::HostInstance;
 using keel::HMX_MIDIPacket;
-using plugintest::LoadedModule;
+using namespace plugintest;
 
-// The host's parameter IDs of the processor's oversampling choice and of the first effect slot's type
-// and its third and fourth knobs (an arpeggiator's division and gate).
+// The host's parameter ID of the processor's oversampling choice.
 constexpr const char* kOversamplingID = "116";
-constexpr const char* kSlot1TypeID = "118";
-constexpr const char* kSlot1DivisionID = "121";
-constexpr const char* kSlot1GateID = "122";
-
-HMX_MIDIPacket Packet(uint8_t status, uint8_t key, uint8_t velocity, uint32_t timestamp = 0) {
-  HMX_MIDIPacket packet;
-  packet.timestamp = timestamp;
-  packet.length = 3;
-  packet.data[0] = status;
-  packet.data[1] = key;
-  packet.data[2] = velocity;
-  return packet;
-}
-
-// Sets a choice parameter as a host does, and checks that the module shows the choice meant.
-void Choose(HostInstance& instance, const char* id, double normalized, const std::string& shown) {
-  ASSERT_EQ(instance.Effect()->UpdateParamFromHost(id, normalized, 0), HMX_SUCCESS);
-  instance.Effect()->FlushParamUpdates();
-  hmxhost::HostString text;
-  instance.Effect()->ParamValueText(id, &text, 64);
-  ASSERT_EQ(std::string(text.Text()), shown) << "parameter " << id;
-}
-
-// An arpeggiator in the first slot, in sixteenths with a gate of 50 %.
-void ChooseArpeggiator(HostInstance& instance) {
-  Choose(instance, kSlot1TypeID, 12.0 / 15.0, "Arpeggiator"); // the type is one of 16 ids
-  instance.Effect()->UpdateParamFromHost(kSlot1DivisionID, 3.0 / 11.0, 0);
-  instance.Effect()->UpdateParamFromHost(kSlot1GateID, 0.45 / 0.95, 0);
-  instance.Effect()->FlushParamUpdates();
-}
-
-// The first frame of the last block at which the left output is not silent; -1 when it stays silent.
-int FirstSoundingFrame(const HostInstance& instance) {
-  for (int i = 0; i < instance.Frames(); ++i)
-    if (std::fabs(instance.Left()[i]) > 1e-7f)
-      return i;
-  return -1;
-}
 
 // The peak of the blocks from `from` to `to` (counted from the first block), each block with the packets
 // the plan gives it.
@@ -72,14 +33,7 @@ float PeakOfBlocks(HostInstance& instance, int from, int to,
   return peak;
 }
 
-class HMXModuleTimingTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    if (const char* home = std::getenv("VLM_TEST_HOME"))
-      std::filesystem::create_directories(std::filesystem::path(home) / "tmp");
-  }
-  LoadedModule loaded;
-};
+using HMXModuleTimingTest = PlayingModuleTest;
 
 TEST_F(HMXModuleTimingTest, AHostNoteStartsSoundingAtItsPacketsFrameOfALongBlock) {
   constexpr int kBlock = 8192;
