@@ -23,8 +23,23 @@ std::vector<std::shared_ptr<HeldInput>>::iterator HeldInputRelease::Find(const H
 
 void HeldInputRelease::Remove(const HeldInput* input) {
   std::lock_guard<std::mutex> lock(mLock);
-  if (auto it = Find(input); it != mInputs.end())
-    mInputs.erase(it);
+  const auto it = Find(input);
+  if (it == mInputs.end())
+    return;
+  // Closed while keys are down (another choice in Preferences): their note-offs will not come through it
+  // either. Not once the program is stopping.
+  if (!mStopping.load(std::memory_order_acquire))
+    LetGo(**it);
+  mInputs.erase(it);
+}
+
+void HeldInputRelease::LetGo(HeldInput& input) {
+  std::vector<const HeldInputNotes*> all;
+  for (const auto& each : mInputs)
+    all.push_back(&each->notes);
+  const std::vector<keel::MidiMsg> release = input.notes.Release(all);
+  if (!release.empty() && mPush)
+    mPush(release);
 }
 
 void HeldInputRelease::Abandon(const HeldInput* input) {
@@ -70,16 +85,9 @@ void HeldInputRelease::Run() {
 
 void HeldInputRelease::ReleaseGone() {
   std::lock_guard<std::mutex> lock(mLock);
-  std::vector<const HeldInputNotes*> all;
   for (const auto& input : mInputs)
-    all.push_back(&input->notes);
-  for (const auto& input : mInputs) {
-    if (!input->sourceGone.exchange(false, std::memory_order_acq_rel))
-      continue;
-    const std::vector<keel::MidiMsg> release = input->notes.Release(all);
-    if (!release.empty() && mPush)
-      mPush(release);
-  }
+    if (input->sourceGone.exchange(false, std::memory_order_acq_rel))
+      LetGo(*input);
 }
 
 } // namespace vlm

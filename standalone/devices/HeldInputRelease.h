@@ -1,5 +1,6 @@
 // Lets go of what a MIDI input held once its source has gone from the server (a keyboard unplugged, its
-// bridge restarted): the source's note-offs never come, so its notes would sound for ever.
+// bridge restarted) or the input is closed: the source's note-offs never come, so its notes would sound
+// for ever.
 #pragma once
 
 #include "Keel/Core/MidiMsg.h"
@@ -27,8 +28,9 @@ struct HeldInput {
 };
 
 // Threads: Add, Remove, Abandon and Stop on the UI thread; SourceGone on a back end's notification thread,
-// where it only marks the input and wakes the releasing thread; that thread, of this object's own, hands
-// the messages that let go to `push`, which may take the device queues' writer lock as an input thread does.
+// where it only marks the input and wakes the releasing thread; that thread, of this object's own, and
+// Remove hand the messages that let go to `push`, which may take the device queues' writer lock as an input
+// thread does (so Remove is never called under that lock).
 class HeldInputRelease {
 public:
   using Push = std::function<void(const std::vector<keel::MidiMsg>&)>;
@@ -40,7 +42,8 @@ public:
 
   // A new input to watch, of that owner; the releasing thread starts with the first.
   std::shared_ptr<HeldInput> Add(void* owner);
-  // The input closed on purpose: it is no longer watched.
+  // The input closed on purpose (its client calls back no more): it lets go of what it held, unless the
+  // releasing has stopped, and is no longer watched.
   void Remove(const HeldInput* input);
   // The input's client was let go without closing (its server died): it is no longer watched, and kept
   // alive for good, since the client may still hold it.
@@ -55,6 +58,8 @@ private:
   void Run();
   void Wake() noexcept;
   void ReleaseGone();
+  // Pushes the messages that let go of what the input alone holds (under mLock).
+  void LetGo(HeldInput& input);
   std::vector<std::shared_ptr<HeldInput>>::iterator Find(const HeldInput* input);
 
   Push mPush;

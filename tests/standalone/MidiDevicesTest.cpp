@@ -78,6 +78,41 @@ TEST_F(MidiDevicesTest, SelectingOnePortOfTwoClosesOnlyTheOther) {
   EXPECT_EQ(world.openInputs.count("Keys"), 0u);
 }
 
+// An input closed on purpose (another choice in Preferences) while keys are down: their note-offs will
+// never come through it, so it lets go of what it held; what another input still holds stays.
+TEST_F(MidiDevicesTest, AnInputClosedWhileKeysAreDownLetsGoOfWhatItAloneHeld) {
+  std::vector<std::string> opened;
+  midi.SelectMIDIInputs({"Keys", "Pads"}, opened);
+  ASSERT_EQ(opened.size(), 2u);
+  auto play = [](const vlm::IMidiInClient* input, std::vector<uint8_t> bytes) {
+    const auto* fake = static_cast<const vlm::testing::FakeMidiIn*>(input);
+    fake->callback(keel::DeviceTime(1), bytes, fake->userData);
+  };
+  const vlm::IMidiInClient* keys = midi.MergedInputs()[0].client.get();
+  const vlm::IMidiInClient* pads = midi.MergedInputs()[1].client.get();
+  play(keys, {0x90, 60, 100});
+  play(keys, {0x91, 64, 100});
+  play(keys, {0xB0, 64, 127});
+  play(pads, {0x90, 62, 100});
+  play(pads, {0x91, 64, 90});
+  sink.midi.clear();
+
+  midi.SelectMIDIInputs({"Pads"}, opened);
+  std::vector<std::vector<int>> released;
+  for (const keel::MidiMsg& m : sink.midi)
+    released.push_back({m.status, m.data1, m.data2});
+  EXPECT_EQ(released, (std::vector<std::vector<int>>{{0x80, 60, 0}, {0xB0, 64, 0}}))
+      << "key 64 on channel 2 is still down on the pads";
+
+  sink.midi.clear();
+  midi.CloseMergedMIDIInputs();
+  ASSERT_EQ(sink.midi.size(), 2u);
+  EXPECT_EQ(sink.midi[0].status, 0x80);
+  EXPECT_EQ(sink.midi[0].data1, 62);
+  EXPECT_EQ(sink.midi[1].status, 0x81);
+  EXPECT_EQ(sink.midi[1].data1, 64);
+}
+
 TEST_F(MidiDevicesTest, TabJoinedSettingOpensKnownPortsOnceAndSkipsUnknownOnes) {
   EXPECT_TRUE(midi.SelectMIDIDevice(MidiDevices::kIn, "Keys\tGhost\tKeys\t\tDrums"));
   EXPECT_EQ(world.openInputs["Keys"], 1);
