@@ -2,7 +2,7 @@
 #include "Keel/Core/MidiOutQueue.h"
 
 #include <algorithm>
-#include <new>
+#include <utility>
 
 namespace keel {
 
@@ -20,21 +20,14 @@ int NoteOf(const MidiMsg& msg) {
 
 } // namespace
 
-MidiOutQueue::MidiOutQueue(int capacity)
-    : mRoom(new Room(std::max(capacity, 1))), mStep(std::max(capacity, 1)), mMadeCapacity(mRoom->capacity) {}
-
-MidiOutQueue::~MidiOutQueue() {
-  delete mRoom;
-  delete mGrown.load();
-  delete mGivenUp.load();
-}
+MidiOutQueue::MidiOutQueue(int capacity) : mRoom(capacity), mStep(mRoom.Size()), mGrowth(mRoom.Size()) {}
 
 void MidiOutQueue::Push(const MidiMsg& msg) noexcept {
   if (mOfferedThisBlock < kMaxCapacity)
     ++mOfferedThisBlock;
-  if (mCount == mRoom->capacity)
+  if (mCount == Capacity())
     TakeUpGrownRoom();
-  const bool full = mCount == mRoom->capacity;
+  const bool full = mCount == Capacity();
   if (IsNoteOn(msg)) {
     const int note = NoteOf(msg);
     if (full) {
@@ -65,7 +58,7 @@ void MidiOutQueue::Push(const MidiMsg& msg) noexcept {
 }
 
 void MidiOutQueue::Insert(const MidiMsg& msg) noexcept {
-  MidiMsg* events = mRoom->events.get();
+  MidiMsg* events = &mRoom[0];
   int at = mCount;
   while (at > 0 && events[at - 1].offset > msg.offset) {
     events[at] = events[at - 1];
@@ -76,7 +69,7 @@ void MidiOutQueue::Insert(const MidiMsg& msg) noexcept {
 }
 
 void MidiOutQueue::Erase(int at) noexcept {
-  MidiMsg* events = mRoom->events.get();
+  MidiMsg* events = &mRoom[0];
   std::copy(events + at + 1, events + mCount, events + at);
   --mCount;
 }
@@ -117,40 +110,18 @@ bool MidiOutQueue::EvictForRelease() noexcept {
 
 void MidiOutQueue::EndBlock() noexcept {
   mCount = 0;
-  if (mOfferedThisBlock > mWanted.load(std::memory_order_relaxed))
-    mWanted.store(mOfferedThisBlock, std::memory_order_relaxed);
+  // Room for the most messages a block has brought, in steps of the first capacity.
+  mGrowth.Ask(std::min(kMaxCapacity, (mOfferedThisBlock + mStep - 1) / mStep * mStep));
   mOfferedThisBlock = 0;
   TakeUpGrownRoom();
 }
 
 void MidiOutQueue::TakeUpGrownRoom() noexcept {
-  Room* grown = mGrown.load(std::memory_order_acquire);
-  if (!grown || mGivenUp.load(std::memory_order_acquire))
-    return; // none made, or the room given up before is not freed yet
-  std::copy(mRoom->events.get(), mRoom->events.get() + mCount, grown->events.get());
-  mGivenUp.store(mRoom, std::memory_order_release);
-  mRoom = grown;
-  mGrown.store(nullptr, std::memory_order_release);
-}
-
-void MidiOutQueue::MakeRoom() {
-  delete mGivenUp.exchange(nullptr, std::memory_order_acq_rel);
-  if (mGrown.load(std::memory_order_acquire))
-    return; // not taken up yet
-  const int wanted = mWanted.load(std::memory_order_relaxed);
-  if (wanted <= mMadeCapacity)
-    return;
-  const int capacity = std::min(kMaxCapacity, (wanted + mStep - 1) / mStep * mStep);
-  if (capacity <= mMadeCapacity)
-    return;
-  Room* room = nullptr;
-  try {
-    room = new Room(capacity);
-  } catch (const std::bad_alloc&) {
-    return; // the blocks keep the room they have
-  }
-  mMadeCapacity = capacity;
-  mGrown.store(room, std::memory_order_release);
+  mGrowth.TakeUp([this](Room* grown) noexcept {
+    std::copy(&mRoom[0], &mRoom[0] + mCount, &(*grown)[0]);
+    std::swap(mRoom, *grown);
+    return grown;
+  });
 }
 
 } // namespace keel

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "Keel/Core/MidiMsg.h"
+#include "Keel/Core/OffsetOrderedQueue.h"
+#include "Keel/Core/StorageHandOver.h"
 
-#include <atomic>
 #include <bitset>
-#include <memory>
 
 namespace keel {
 
@@ -15,21 +15,21 @@ namespace keel {
 // a block has been handed over or the old room is full. A block that brings more than the room loses
 // note-ons rather than note-offs: a release whose note went out is never dropped, and a dropped note-on
 // takes its later release with it.
-// Threads: Push, Size, At and EndBlock on the audio thread; MakeRoom on one other thread.
+// Threads: Push, Size, At and EndBlock on the audio thread; MakeRoom on other threads, one at a time (a
+// second caller meanwhile returns at once).
 class MidiOutQueue {
 public:
   // Room is made in steps of the first capacity, up to a limit no host's block comes near.
   static constexpr int kMaxCapacity = 1 << 20;
 
   explicit MidiOutQueue(int capacity);
-  ~MidiOutQueue();
   MidiOutQueue(const MidiOutQueue&) = delete;
   MidiOutQueue& operator=(const MidiOutQueue&) = delete;
 
   void Push(const MidiMsg& msg) noexcept;
   int Size() const noexcept { return mCount; }
-  const MidiMsg& At(int i) const noexcept { return mRoom->events[i]; }
-  int Capacity() const noexcept { return mRoom->capacity; }
+  const MidiMsg& At(int i) const noexcept { return mRoom[i]; }
+  int Capacity() const noexcept { return mRoom.Size(); }
 
   // The block's messages have left (or were thrown away): the queue is emptied, and room made for the
   // blocks to come is taken up.
@@ -37,14 +37,10 @@ public:
 
   // Off the audio thread (the UI timer): room for the most messages a block has brought, and the room
   // the audio thread gave up freed.
-  void MakeRoom();
+  void MakeRoom() noexcept { mGrowth.Serve(); }
 
 private:
-  struct Room {
-    explicit Room(int n) : capacity(n), events(std::make_unique<MidiMsg[]>(size_t(n))) {}
-    int capacity;
-    std::unique_ptr<MidiMsg[]> events;
-  };
+  using Room = HeapEventStorage<MidiMsg>;
   static constexpr int kNotes = 16 * 128;
 
   // Moves the waiting messages into the room made by the other thread, when there is one.
@@ -59,17 +55,14 @@ private:
   // release) or else of another waiting message; false when only releases wait.
   bool EvictForRelease() noexcept;
 
-  Room* mRoom;
+  Room mRoom;
   int mCount = 0;
   int mOfferedThisBlock = 0;
   // Notes whose note-on was dropped: their release goes too.
   std::bitset<kNotes> mSwallowed;
 
   const int mStep;
-  std::atomic<int> mWanted{0};          // written by the audio thread only
-  std::atomic<Room*> mGrown{nullptr};   // made by the other thread, taken up by the audio thread
-  std::atomic<Room*> mGivenUp{nullptr}; // given up by the audio thread, freed by the other thread
-  int mMadeCapacity;                    // the other thread's own record
+  StorageHandOver<Room> mGrowth;
 };
 
 } // namespace keel
