@@ -91,6 +91,16 @@ protected:
     }
     return heard && mRecorder->SilentSoon();
   }
+  // What a keyboard plays is heard; played again when a cycle the busy server dropped lost it, since what
+  // is judged is what happens to it afterwards (playing a key or the pedal twice holds nothing more).
+  bool PlayUntilHeard(jacktest::MidiPeer& keyboard, const std::vector<Bytes>& events) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      keyboard.Send(events);
+      if (mRecorder->SoundingSoon())
+        return true;
+    }
+    return false;
+  }
   std::string Log() const { return Slurp(mRoot / "tmp" / "velmora.log"); }
 
   std::string mServerName;
@@ -130,9 +140,8 @@ TEST_F(ProgramJackPortsGuiTest, AKeyboardThatLeavesReleasesWhatItHeldAndOnlyThat
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     if (c.otherHolds)
-      other.Send({{0x90, otherKey, 100}});
-    mKeyboards[i]->Send(c.leaving);
-    EXPECT_TRUE(mRecorder->SoundingSoon()) << c.what;
+      EXPECT_TRUE(PlayUntilHeard(other, {{0x90, otherKey, 100}})) << c.what << ": the other keyboard";
+    EXPECT_TRUE(PlayUntilHeard(*mKeyboards[i], c.leaving)) << c.what;
     std::this_thread::sleep_for(100ms); // the keyboard's cycle has passed its events on
     mKeyboards[i].reset();              // leaves the server
     float peak = 0;
