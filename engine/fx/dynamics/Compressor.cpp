@@ -12,7 +12,7 @@ namespace vlm::dsp {
 
 namespace {
 
-constexpr int kClean = 0;
+// Mode 0 is the clean compressor, which colours nothing.
 constexpr int kOpto = 1;
 constexpr int kFet = 2;
 constexpr int kVariMu = 3;

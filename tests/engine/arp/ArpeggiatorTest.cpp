@@ -93,7 +93,7 @@ protected:
   }
 
   // Records the setup so that ExpectTable can run it twice.
-  void Setup(std::vector<std::pair<int, double>> params, std::vector<int> notes) {
+  void Arrange(std::vector<std::pair<int, double>> params, std::vector<int> notes) {
     mParams = std::move(params);
     mNotes = std::move(notes);
     ReplaySetup();
@@ -123,7 +123,7 @@ protected:
 };
 
 TEST_F(ArpeggiatorTest, UpDownBouncesWithoutRepeatingTheEnds) {
-  Setup({{0, ModeValue(Arpeggiator::kUpDown)}}, {60, 64, 67});
+  Arrange({{0, ModeValue(Arpeggiator::kUpDown)}}, {60, 64, 67});
   std::vector<Ev> expected;
   const int pattern[] = {60, 64, 67, 64, 60, 64, 67};
   for (int i = 0; i < 7; ++i) {
@@ -132,12 +132,12 @@ TEST_F(ArpeggiatorTest, UpDownBouncesWithoutRepeatingTheEnds) {
   }
   ExpectTable(7L * kSixteenth, expected);
 
-  Setup({{0, ModeValue(Arpeggiator::kUpDown)}}, {60, 64});
+  Arrange({{0, ModeValue(Arpeggiator::kUpDown)}}, {60, 64});
   EXPECT_EQ(OnNotes(Run(4L * kSixteenth, 64)), (std::vector<int>{60, 64, 60, 64}));
 }
 
 TEST_F(ArpeggiatorTest, UpWithFullGateTiesEachNoteIntoTheNextStep) {
-  Setup({{3, 1.0}}, {60, 64});
+  Arrange({{3, 1.0}}, {60, 64});
   // Legato: the next note starts before the previous one ends, on the same sample.
   const std::vector<Ev> expected = {
       {0, true, 60},      {6000, true, 64},  {6000, false, 60},  {12000, true, 60},
@@ -146,14 +146,14 @@ TEST_F(ArpeggiatorTest, UpWithFullGateTiesEachNoteIntoTheNextStep) {
   ExpectTable(4L * kSixteenth, expected);
 
   // A repeated note is released before it sounds again.
-  Setup({{3, 1.0}}, {60});
+  Arrange({{3, 1.0}}, {60});
   const std::vector<Ev> repeat = {
       {0, true, 60}, {6000, false, 60}, {6000, true, 60}, {12000, false, 60}, {12000, true, 60}};
   ExpectTable(2L * kSixteenth + 1, repeat);
 }
 
 TEST_F(ArpeggiatorTest, ChordOverTwoOctavesAlternatesAndDropsNotesAbove127) {
-  Setup({{0, ModeValue(Arpeggiator::kChord)}, {1, OctaveValue(2)}}, {60, 64, 67});
+  Arrange({{0, ModeValue(Arpeggiator::kChord)}, {1, OctaveValue(2)}}, {60, 64, 67});
   std::vector<Ev> expected;
   for (int step = 0; step < 3; ++step) {
     const int shift = step % 2 == 0 ? 0 : 12;
@@ -164,13 +164,13 @@ TEST_F(ArpeggiatorTest, ChordOverTwoOctavesAlternatesAndDropsNotesAbove127) {
   }
   ExpectTable(3L * kSixteenth, expected);
 
-  Setup({{0, ModeValue(Arpeggiator::kChord)}, {1, OctaveValue(2)}}, {100, 120});
+  Arrange({{0, ModeValue(Arpeggiator::kChord)}, {1, OctaveValue(2)}}, {100, 120});
   EXPECT_EQ(OnNotes(Run(2L * kSixteenth, 64)), (std::vector<int>{100, 120, 112}));
 }
 
 TEST_F(ArpeggiatorTest, SwingLengthensEvenStepsAndShortensOddOnes) {
   // Swing 0.75, free running: 1.5 and 0.5 sixteenths alternately; the gate follows each step.
-  Setup({{4, 1.0}}, {60, 64});
+  Arrange({{4, 1.0}}, {60, 64});
   const std::vector<Ev> expected = {
       {0, true, 60},     {4500, false, 60},  {9000, true, 64},  {10500, false, 64},
       {12000, true, 60}, {16500, false, 60}, {21000, true, 64}, {22500, false, 64},
@@ -178,7 +178,7 @@ TEST_F(ArpeggiatorTest, SwingLengthensEvenStepsAndShortensOddOnes) {
   ExpectTable(24000, expected);
 
   // Swing 0.5 gives equal steps.
-  Setup({{4, 0.0}}, {60, 64});
+  Arrange({{4, 0.0}}, {60, 64});
   const auto even = Run(24000, 64);
   ASSERT_EQ(OnNotes(even).size(), 4u);
   EXPECT_EQ(even[2].time, 6000);
@@ -187,7 +187,7 @@ TEST_F(ArpeggiatorTest, SwingLengthensEvenStepsAndShortensOddOnes) {
 
 TEST_F(ArpeggiatorTest, RunningTransportLocksStepsToTheSwungBeatGrid) {
   // Starting 0.1 quarter notes into the bar, the first step lands on the swung sixteenth at 0.375.
-  Setup({{4, 1.0}}, {60, 64});
+  Arrange({{4, 1.0}}, {60, 64});
   const std::vector<Ev> expected = {
       {0, true, 60},     {3300, false, 60},  // 0.1 -> 0.375: 6600 samples
       {6600, true, 64},  {8100, false, 64},  // 0.375 -> 0.5: 3000
@@ -211,12 +211,12 @@ TEST_F(ArpeggiatorTest, PatternsFollowTheirModes) {
       {Arpeggiator::kUp, 2, {120}, {120, 120}}, // 132 is skipped: the next step plays
   };
   for (const auto& c : cases) {
-    Setup({{0, ModeValue(c.mode)}, {1, OctaveValue(c.octaves)}}, c.press);
+    Arrange({{0, ModeValue(c.mode)}, {1, OctaveValue(c.octaves)}}, c.press);
     EXPECT_EQ(OnNotes(Run(long(c.plays.size()) * kSixteenth, 64)), c.plays) << "mode " << c.mode;
   }
 
   // Random stays within the list and its octaves, and is the same on every run.
-  Setup({{0, ModeValue(Arpeggiator::kRandom)}, {1, OctaveValue(2)}}, {60, 64});
+  Arrange({{0, ModeValue(Arpeggiator::kRandom)}, {1, OctaveValue(2)}}, {60, 64});
   const auto first = OnNotes(Run(40L * kSixteenth, 64));
   for (int n : first)
     EXPECT_TRUE(n == 60 || n == 64 || n == 72 || n == 76) << n;
@@ -262,8 +262,8 @@ TEST_F(ArpeggiatorTest, ParametersMapToSettings) {
 }
 
 TEST_F(ArpeggiatorTest, DivisionAndTempoSetTheStepLength) {
-  Setup({{2, DivisionValue(9)}}, {60}); // "1/4"
-  arp->SetTempo(90.0);                  // 32000 samples per beat
+  Arrange({{2, DivisionValue(9)}}, {60}); // "1/4"
+  arp->SetTempo(90.0);                    // 32000 samples per beat
   const auto events = Run(64001, 64);
   ASSERT_GE(events.size(), 5u);
   EXPECT_EQ(events[2], (Ev{32000, true, 60}));
@@ -271,7 +271,7 @@ TEST_F(ArpeggiatorTest, DivisionAndTempoSetTheStepLength) {
 }
 
 TEST_F(ArpeggiatorTest, ReleasingEveryKeyStopsThePatternAndANewKeyRestartsIt) {
-  Setup({}, {60, 64});
+  Arrange({}, {60, 64});
   Run(kSixteenth + 64, 64);
   arp->NoteOff(60);
   arp->NoteOff(64);
@@ -290,7 +290,7 @@ TEST_F(ArpeggiatorTest, ReleasingEveryKeyStopsThePatternAndANewKeyRestartsIt) {
 }
 
 TEST_F(ArpeggiatorTest, HoldKeepsReleasedKeysUntilAFreshPress) {
-  Setup({{5, 1.0}}, {60, 64});
+  Arrange({{5, 1.0}}, {60, 64});
   arp->NoteOff(60);
   arp->NoteOff(64);
   EXPECT_EQ(arp->NoteCount(), 2) << "hold keeps the pattern";
@@ -311,7 +311,7 @@ TEST_F(ArpeggiatorTest, HoldKeepsReleasedKeysUntilAFreshPress) {
 }
 
 TEST_F(ArpeggiatorTest, StrayReleasesChangeNothing) {
-  Setup({{5, 1.0}}, {60});
+  Arrange({{5, 1.0}}, {60});
   arp->NoteOff(61);  // never pressed
   arp->NoteOff(128); // out of range
   arp->NoteOff(-1);
@@ -332,7 +332,7 @@ TEST_F(ArpeggiatorTest, TheSeventeenthKeyIsNotArpeggiated) {
   std::vector<int> keys;
   for (int n = 40; n < 57; ++n)
     keys.push_back(n);
-  Setup({}, keys);
+  Arrange({}, keys);
   EXPECT_EQ(arp->NoteCount(), Arpeggiator::kMaxNotes);
   EXPECT_EQ(arp->NoteAt(15), 55);
   EXPECT_EQ(arp->HeldKeyCount(), 17);
@@ -356,7 +356,7 @@ TEST_F(ArpeggiatorTest, AFullEventArrayDelaysNoteOffsAndNeverLosesThem) {
   std::vector<int> keys;
   for (int n = 40; n < 56; ++n)
     keys.push_back(n);
-  Setup({{0, ModeValue(Arpeggiator::kChord)}, {2, DivisionValue(0)}, {3, 1.0}}, keys);
+  Arrange({{0, ModeValue(Arpeggiator::kChord)}, {2, DivisionValue(0)}, {3, 1.0}}, keys);
   auto events = Run(20000, 4096, false, 0.0, 20);
   for (int n : keys)
     arp->NoteOff(n);
@@ -370,7 +370,7 @@ TEST_F(ArpeggiatorTest, ShortStepsWithLargeBlocksStayBalancedAndCapped) {
   std::vector<int> keys;
   for (int n = 60; n < 76; ++n)
     keys.push_back(n);
-  Setup({{0, ModeValue(Arpeggiator::kChord)}, {2, DivisionValue(0)}, {1, 1.0}}, keys);
+  Arrange({{0, ModeValue(Arpeggiator::kChord)}, {2, DivisionValue(0)}, {1, 1.0}}, keys);
   arp->SetTempo(999.0);
   auto events = Run(48000, 8192);
   for (int n : keys)
@@ -381,7 +381,7 @@ TEST_F(ArpeggiatorTest, ShortStepsWithLargeBlocksStayBalancedAndCapped) {
 }
 
 TEST_F(ArpeggiatorTest, ResetForgetsEverythingAndBumpsTheGeneration) {
-  Setup({{3, 1.0}}, {60, 64});
+  Arrange({{3, 1.0}}, {60, 64});
   Run(kSixteenth + 10, 64);
   const auto before = arp->Generation();
   arp->Reset();
@@ -394,7 +394,7 @@ TEST_F(ArpeggiatorTest, ResetForgetsEverythingAndBumpsTheGeneration) {
 }
 
 TEST_F(ArpeggiatorTest, MissingArrayOrFramesGiveNothing) {
-  Setup({}, {60});
+  Arrange({}, {60});
   NoteEvent one{};
   EXPECT_EQ(arp->GenerateEvents(64, nullptr, 8, 0.0, false), 0);
   EXPECT_EQ(arp->GenerateEvents(64, &one, 0, 0.0, false), 0);
