@@ -2,6 +2,7 @@
 #include "library/JackAudioConnections.h"
 
 #include "common/Logger.h"
+#include "library/JackMidiPorts.h"
 
 #include <jack/jack.h>
 
@@ -12,16 +13,6 @@ namespace {
 
 constexpr const char* kHelperClientName = "Velmora ports";
 
-std::vector<std::string> Strings(const char** names) {
-  std::vector<std::string> result;
-  if (names) {
-    for (const char** n = names; *n; ++n)
-      result.emplace_back(*n);
-    jack_free(names);
-  }
-  return result;
-}
-
 std::string ClientOf(const std::string& port) {
   return port.substr(0, port.find(':'));
 }
@@ -29,7 +20,7 @@ std::string ClientOf(const std::string& port) {
 // The clients named streamName or streamName-NN that have audio ports, in the server's order.
 std::vector<std::string> StreamClients(jack_client_t* client, const std::string& streamName) {
   std::vector<std::string> clients;
-  for (const std::string& port : Strings(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0))) {
+  for (const std::string& port : TakeJackNames(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0))) {
     std::string name = ClientOf(port);
     const bool named = name == streamName ||
                        (name.rfind(streamName + "-", 0) == 0 && name.size() > streamName.size() + 1 &&
@@ -131,7 +122,7 @@ std::optional<std::vector<JackAudioConnections::Connection>> JackAudioConnection
   const std::string prefix = mStreamClient + ":";
   std::vector<Connection> connections;
   bool found = false;
-  for (const std::string& name : Strings(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0))) {
+  for (const std::string& name : TakeJackNames(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0))) {
     if (name.rfind(prefix, 0) != 0)
       continue;
     jack_port_t* port = jack_port_by_name(client, name.c_str());
@@ -139,7 +130,7 @@ std::optional<std::vector<JackAudioConnections::Connection>> JackAudioConnection
       continue;
     found = true;
     const bool output = (jack_port_flags(port) & JackPortIsOutput) != 0;
-    for (std::string& other : Strings(jack_port_get_all_connections(client, port)))
+    for (std::string& other : TakeJackNames(jack_port_get_all_connections(client, port)))
       connections.push_back({name.substr(prefix.size()), std::move(other), output});
   }
   if (!found)

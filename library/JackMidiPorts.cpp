@@ -8,16 +8,20 @@ namespace vlm {
 namespace {
 
 std::vector<std::string> MidiPorts(jack_client_t* client, unsigned long flags) {
-  std::vector<std::string> names;
-  if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
-    for (const char** p = ports; *p; ++p)
-      names.emplace_back(*p);
-    jack_free(ports);
-  }
-  return names;
+  return TakeJackNames(jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags));
 }
 
 } // namespace
+
+std::vector<std::string> TakeJackNames(const char** names) {
+  std::vector<std::string> result;
+  if (names) {
+    for (const char** n = names; *n; ++n)
+      result.emplace_back(*n);
+    jack_free(names);
+  }
+  return result;
+}
 
 std::vector<std::string> JackMidiSources(jack_client_t* client) {
   return MidiPorts(client, JackPortIsOutput);

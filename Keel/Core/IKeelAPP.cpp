@@ -43,16 +43,9 @@ void IKeelAPP::RunDeviceBlock(double** inputs, double** outputs, int, int buffer
 namespace {
 
 bool IsRelease(const MidiMsg& msg) noexcept {
-  switch (msg.status & 0xF0) {
-  case 0x80:
+  if (msg.IsNoteOff())
     return true;
-  case 0x90:
-    return msg.data2 == 0;
-  case 0xB0:
-    return (msg.data1 == 64 && msg.data2 < 64) || msg.data1 == 120 || msg.data1 >= 123;
-  default:
-    return false;
-  }
+  return msg.StatusType() == 0xB && ((msg.data1 == 64 && msg.data2 < 64) || EndsEveryNote(msg.data1));
 }
 
 } // namespace

@@ -9,6 +9,12 @@ namespace keel {
 // system-exclusive start (variable length) and for data bytes.
 int MidiMessageLength(uint8_t status) noexcept;
 
+// All sound off (120), all notes off (123) and the omni and mono/poly messages (124 to 127): each ends
+// every note of its channel.
+constexpr bool EndsEveryNote(int controller) noexcept {
+  return controller == 120 || (controller >= 123 && controller <= 127);
+}
+
 struct MidiMsg {
   int offset = 0;
   uint8_t status = 0;
@@ -21,6 +27,9 @@ struct MidiMsg {
 
   int StatusType() const { return status >> 4; }
   int Channel() const { return status & 0x0F; }
+  bool IsNoteOn() const { return StatusType() == 9 && data2 > 0; }
+  // A note-on of velocity 0 is a note-off.
+  bool IsNoteOff() const { return StatusType() == 8 || (StatusType() == 9 && data2 == 0); }
   // Bytes the status implies (1 to 3); system-exclusive start counts as 1 here.
   int Length() const;
 };

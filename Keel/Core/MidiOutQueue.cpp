@@ -8,12 +8,6 @@ namespace keel {
 
 namespace {
 
-bool IsNoteOn(const MidiMsg& msg) {
-  return msg.StatusType() == 9 && msg.data2 > 0;
-}
-bool IsNoteOff(const MidiMsg& msg) {
-  return msg.StatusType() == 8 || (msg.StatusType() == 9 && msg.data2 == 0);
-}
 int NoteOf(const MidiMsg& msg) {
   return msg.Channel() * 128 + (msg.data1 & 0x7F);
 }
@@ -28,7 +22,7 @@ void MidiOutQueue::Push(const MidiMsg& msg) noexcept {
   if (mCount == Capacity())
     TakeUpGrownRoom();
   const bool full = mCount == Capacity();
-  if (IsNoteOn(msg)) {
+  if (msg.IsNoteOn()) {
     const int note = NoteOf(msg);
     if (full) {
       mSwallowed.set(size_t(note));
@@ -36,7 +30,7 @@ void MidiOutQueue::Push(const MidiMsg& msg) noexcept {
     }
     mSwallowed.reset(size_t(note));
     Insert(msg);
-  } else if (IsNoteOff(msg)) {
+  } else if (msg.IsNoteOff()) {
     const int note = NoteOf(msg);
     if (mSwallowed.test(size_t(note))) {
       mSwallowed.reset(size_t(note)); // its note-on never went out
@@ -76,21 +70,21 @@ void MidiOutQueue::Erase(int at) noexcept {
 
 int MidiOutQueue::FindNoteOn(int note) const noexcept {
   for (int i = mCount - 1; i >= 0; --i)
-    if (IsNoteOn(At(i)) && NoteOf(At(i)) == note)
+    if (At(i).IsNoteOn() && NoteOf(At(i)) == note)
       return i;
   return -1;
 }
 
 int MidiOutQueue::FindNoteOff(int note, int from) const noexcept {
   for (int i = from; i < mCount; ++i)
-    if (IsNoteOff(At(i)) && NoteOf(At(i)) == note)
+    if (At(i).IsNoteOff() && NoteOf(At(i)) == note)
       return i;
   return -1;
 }
 
 bool MidiOutQueue::EvictForRelease() noexcept {
   for (int i = mCount - 1; i >= 0; --i) {
-    if (!IsNoteOn(At(i)))
+    if (!At(i).IsNoteOn())
       continue;
     const int note = NoteOf(At(i));
     if (const int off = FindNoteOff(note, i + 1); off >= 0)
@@ -101,7 +95,7 @@ bool MidiOutQueue::EvictForRelease() noexcept {
     return true;
   }
   for (int i = mCount - 1; i >= 0; --i)
-    if (!IsNoteOff(At(i))) {
+    if (!At(i).IsNoteOff()) {
       Erase(i);
       return true;
     }

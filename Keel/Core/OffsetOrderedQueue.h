@@ -1,9 +1,8 @@
-// A bounded queue of timed events kept in sample-offset order, equal offsets in arrival order, with its
-// storage inside it or allocated once on the heap.
+// A bounded queue of timed events kept in sample-offset order, equal offsets in arrival order, its storage
+// allocated once on the heap.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstddef>
 #include <memory>
@@ -11,20 +10,7 @@
 
 namespace keel {
 
-// Storage inside the queue object.
-template <class Event, int Capacity> class InlineEventStorage {
-public:
-  static_assert(Capacity > 0);
-
-  int Size() const noexcept { return Capacity; }
-  Event& operator[](int i) noexcept { return mEvents[static_cast<std::size_t>(i)]; }
-  const Event& operator[](int i) const noexcept { return mEvents[static_cast<std::size_t>(i)]; }
-
-private:
-  std::array<Event, Capacity> mEvents{};
-};
-
-// Storage allocated when the queue is made (never later), for queues too large for the owning object.
+// Storage allocated when it is made; a queue moves into larger storage only by Exchange.
 template <class Event> class HeapEventStorage {
 public:
   explicit HeapEventStorage(int capacity)
@@ -44,11 +30,11 @@ private:
 // front; those still waiting when a block ends move to the next block's time. A ring, so taking from the
 // front never moves the others.
 // Threads: one thread (the audio thread) uses a queue; nothing here allocates after construction.
-template <class Event, class Storage> class BasicOffsetOrderedQueue {
+template <class Event> class OffsetOrderedQueue {
 public:
-  BasicOffsetOrderedQueue() = default;
-  // For storage made with its capacity.
-  explicit BasicOffsetOrderedQueue(int capacity) : mEvents(capacity) {}
+  using Storage = HeapEventStorage<Event>;
+
+  explicit OffsetOrderedQueue(int capacity) : mEvents(capacity) {}
 
   // False when the queue is full and the event is not taken.
   bool Push(const Event& event) noexcept {
@@ -80,11 +66,6 @@ public:
     --mCount;
     return next;
   }
-  // Forgets the events at or before the offset.
-  void DropUpTo(int offset) noexcept {
-    while (HasDue(offset))
-      PopNext();
-  }
   void Clear() noexcept { mHead = mCount = 0; }
 
   // Moves the waiting events, in order, into `larger` storage (with room for them all) and answers the
@@ -115,11 +96,5 @@ private:
   int mHead = 0;
   int mCount = 0;
 };
-
-template <class Event, int Capacity>
-using OffsetOrderedQueue = BasicOffsetOrderedQueue<Event, InlineEventStorage<Event, Capacity>>;
-
-// Made with its capacity: `HeapOffsetOrderedQueue<Event> queue{capacity};`.
-template <class Event> using HeapOffsetOrderedQueue = BasicOffsetOrderedQueue<Event, HeapEventStorage<Event>>;
 
 } // namespace keel

@@ -16,4 +16,16 @@ struct TimeInfo {
   bool transportLoopEnabled = false;
 };
 
+// The transport's positions a number of frames later at the same tempo (unknown positions stay unknown).
+inline TimeInfo Advanced(const TimeInfo& time, int frames, double sampleRate) {
+  TimeInfo later = time;
+  if (frames == 0)
+    return later;
+  if (later.samplePos >= 0.0)
+    later.samplePos += frames;
+  if (later.ppqPos >= 0.0 && sampleRate > 0.0)
+    later.ppqPos += double(frames) / sampleRate * later.tempo / 60.0;
+  return later;
+}
+
 } // namespace keel

@@ -119,7 +119,7 @@ void Velmora::ActOnChannelMessage(const keel::MidiMsg& msg) noexcept {
       break;
     default:
       // All sound off, all notes off, omni and mono/poly messages: no voice is left sounding or held.
-      if (d1 == 120 || (d1 >= 123 && d1 <= 127)) {
+      if (keel::EndsEveryNote(d1)) {
         mHeldKeys.Clear();
         if (arpeggiator)
           arpeggiator->Reset();

@@ -10,5 +10,5 @@
 // every frame and then some), allocated with the processor; more only from storage made off the audio
 // thread (InputQueueGrowth).
 // Threads: the audio thread only.
-using InputMessageQueue = keel::HeapOffsetOrderedQueue<keel::MidiMsg>;
+using InputMessageQueue = keel::OffsetOrderedQueue<keel::MidiMsg>;
 inline constexpr int kInputMessageCapacity = 16384;

@@ -106,9 +106,7 @@ int Velmora::GenerateArpeggioStretch(vlm::dsp::Arpeggiator& arpeggiator, int fro
   // Up to the next input message, which may change the keys the arpeggiator plays; without one, the whole
   // block in one call, as the arpeggiator always ran.
   const int to = std::min(nFrames, mInputMessages.NextOffset());
-  double position = time.ppqPos;
-  if (from > 0 && position >= 0.0 && time.tempo > 0.0)
-    position += from * time.tempo / 60.0 / GetSampleRate();
+  const double position = keel::Advanced(time, from, GetSampleRate()).ppqPos;
   mNoteEventCount = arpeggiator.GenerateEvents(to - from, mNoteEvents.data(), vlm::dsp::kNoteEventCapacity,
                                                position, time.transportIsRunning);
   for (int i = 0; i < mNoteEventCount; ++i)

@@ -4,11 +4,7 @@
 namespace vlm {
 namespace {
 
-constexpr uint8_t kAllSoundOff = 120;
 constexpr uint8_t kResetAllControllers = 121;
-constexpr uint8_t kAllNotesOff = 123;
-constexpr uint8_t kOmniOff = 124; // 124 to 127 end every note as all-notes-off does
-constexpr uint8_t kPolyOn = 127;
 
 } // namespace
 
@@ -30,7 +26,7 @@ void HeldInputNotes::Take(std::span<const uint8_t> message) noexcept {
       SetPedal(channel, data2 >= 64);
     } else if (data1 == kResetAllControllers) {
       SetPedal(channel, false);
-    } else if (data1 == kAllSoundOff || data1 == kAllNotesOff || (data1 >= kOmniOff && data1 <= kPolyOn)) {
+    } else if (keel::EndsEveryNote(data1)) {
       for (int w = 0; w < kWordsPerChannel; ++w)
         mKeys[channel * kWordsPerChannel + w].store(0, std::memory_order_relaxed);
     }

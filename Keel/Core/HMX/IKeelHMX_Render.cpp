@@ -37,17 +37,6 @@ double SongTempo(double bpm) {
   return std::clamp(bpm, kMinSongTempo, kMaxSongTempo);
 }
 
-// The transport's positions a number of frames later.
-TimeInfo Advanced(const TimeInfo& time, int frames, double sampleRate) {
-  TimeInfo later = time;
-  if (frames == 0)
-    return later;
-  if (later.samplePos >= 0.0)
-    later.samplePos += frames;
-  if (later.ppqPos >= 0.0 && sampleRate > 0.0)
-    later.ppqPos += double(frames) / sampleRate * later.tempo / 60.0;
-  return later;
-}
 } // namespace
 
 void IKeelHMX::RenderBlock(HMX_InstanceContext& context, void* const*, int32_t) {

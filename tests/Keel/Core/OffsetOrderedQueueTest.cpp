@@ -1,5 +1,5 @@
 // The timed event queue: offset order with arrival order among equals, a full queue refusing, and the
-// waiting events carried into the next block, whether its storage is inline or on the heap.
+// waiting events carried into the next block, and larger storage taken while events wait.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -50,18 +50,13 @@ template <class Queue> void ExpectQueueBehaviour(Queue& queue) {
   EXPECT_EQ(INT_MAX, queue.NextOffset());
 }
 
-TEST(OffsetOrderedQueue, InlineStorage) {
-  keel::OffsetOrderedQueue<Event, 4> queue;
-  ExpectQueueBehaviour(queue);
-}
-
-TEST(OffsetOrderedQueue, HeapStorage) {
-  keel::HeapOffsetOrderedQueue<Event> queue{4};
+TEST(OffsetOrderedQueue, KeepsOffsetOrderAcrossItsRingAndCarriesWaitingEventsIntoTheNextBlock) {
+  keel::OffsetOrderedQueue<Event> queue{4};
   ExpectQueueBehaviour(queue);
 }
 
 TEST(OffsetOrderedQueue, ExchangeMovesTheWaitingEventsIntoLargerStorage) {
-  keel::HeapOffsetOrderedQueue<Event> queue{2};
+  keel::OffsetOrderedQueue<Event> queue{2};
   queue.Push({20, 1});
   queue.PopNext();
   queue.Push({30, 2});
