@@ -103,8 +103,8 @@ TEST_F(HMXModuleNotesEndTest, AKeyWhoseReleaseComesFirstInThePacketListIsNotLeft
   // an arpeggiator chosen later finds no key down.
   auto instance = loaded.NewInstance(512);
   ASSERT_NE(instance, nullptr);
-  instance->Render({NoteOff(60, 200), NoteOn(60, 100)});
-  PeakOfSeconds(*instance, 0.1);
+  const float played = instance->Render({NoteOff(60, 200), NoteOn(60, 100)});
+  EXPECT_GT(std::max(played, PeakOfSeconds(*instance, 0.1)), kSilence) << "the 100-frame note sounds";
   ChooseArpeggiator(*instance);
   EXPECT_LT(Tail(*instance), kSilence);
 }
@@ -124,7 +124,7 @@ TEST_F(HMXModuleNotesEndTest, AKeyWhoseReleaseComesFirstInAPacketListTooLongToWa
       packets.push_back(NoteOff(key, on + 20));
     }
     packets.push_back(NoteOn(60, 100));
-    instance->Render(packets);
+    EXPECT_GT(instance->Render(packets), 1e-3f) << shortNotes << " short notes: they sound";
     EXPECT_LT(Tail(*instance), kSilence) << shortNotes << " short notes";
   }
 }
@@ -146,6 +146,8 @@ TEST_F(HMXModuleNotesEndTest, AnArpeggiatorHearsAKeyAtItsFrameOfALongBlock) {
   instance->Render({NoteOn(60, 7000)});
   EXPECT_GE(FirstSoundingFrame(*instance), 7000);
   EXPECT_LT(FirstSoundingFrame(*instance), 7000 + 64);
+  instance->Render({NoteOff(60)});
+  EXPECT_LT(Tail(*instance), kSilence) << "the arpeggio ends with its key";
 }
 
 TEST_F(HMXModuleNotesEndTest, KeysHeldWhenTheArpeggiatorGoesSoundOnThePartsUntilReleased) {

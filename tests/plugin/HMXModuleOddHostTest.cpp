@@ -85,6 +85,8 @@ TEST_F(HMXModuleOddHostTest, HoldOnStillHoldsTheNotesItsKeysLetGo) {
   const float tail =
       TailAfterHoldLeftMidiUnderThePedal(*instance, [&] { Choose(*instance, kHoldID, 0.5, "On"); });
   EXPECT_GT(tail, 0.01f) << "Hold \"On\" let its notes go";
+  Choose(*instance, kHoldID, 0.0, "MIDI");
+  EXPECT_LT(Tail(*instance), kSilence) << "Hold left \"On\" with every key up";
 }
 
 TEST_F(HMXModuleOddHostTest, ANoteOfABlockWithoutOutputBuffersFallsDueInItsBlock) {
@@ -111,6 +113,8 @@ TEST_F(HMXModuleOddHostTest, AnInitializeWithoutAControllerIsRefusedAndTheRealOn
   for (int b = 0; b < 10; ++b)
     peak = std::max(peak, instance.Render({}));
   EXPECT_GT(peak, 0.05f) << "the instance does not sound";
+  instance.Render({Packet(0x80, 60, 0)});
+  EXPECT_LT(Tail(instance), kSilence);
 }
 
 TEST_F(HMXModuleOddHostTest, AnArpeggioAtATempoNoSongHasEndsWhenItsKeyIsLetGo) {
@@ -119,9 +123,10 @@ TEST_F(HMXModuleOddHostTest, AnArpeggioAtATempoNoSongHasEndsWhenItsKeyIsLetGo) {
     ASSERT_NE(instance, nullptr);
     Choose(*instance, "118", 12.0 / 15.0, "Arpeggiator"); // the first slot's type, one of 16 ids
     instance->SetTempo(bpm);
-    instance->Render({Packet(0x90, 60, 110)});
+    float peak = instance->Render({Packet(0x90, 60, 110)});
     for (int b = 0; b < 40; ++b)
-      instance->Render({});
+      peak = std::max(peak, instance->Render({}));
+    EXPECT_GT(peak, 0.01f) << bpm << " BPM: the arpeggio sounds";
     instance->Render({Packet(0x80, 60, 0)});
     EXPECT_LT(Tail(*instance), kSilence) << bpm << " BPM";
   }

@@ -371,6 +371,8 @@ int PlayNotesThroughDroppedCycles(ProgramOnServer& program) {
                  latency, latency / 48.0, placed ? "" : "  <- misplaced");
     misplaced += placed ? 0 : 1;
   }
+  if (!SilentSoon(ear, kQuiet, 200))
+    return 19; // the last note has died away too
   std::fprintf(stderr, "%d of %d notes misplaced; %llu of the stalls made the server drop cycles\n",
                misplaced, kNotes, static_cast<unsigned long long>(stalls));
   if (stalls == 0)
