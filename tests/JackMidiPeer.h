@@ -6,11 +6,15 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace jacktest {
@@ -35,6 +39,23 @@ inline std::vector<std::string> MidiPorts(jack_client_t* client) {
 // Audio output ports of programs named Velmora ("Velmora", or "Velmora-01" when the name is taken).
 inline std::vector<std::string> ProgramOutputPorts(jack_client_t* client) {
   return Ports(client, "^Velmora[^:]*:outport 0$", JACK_DEFAULT_AUDIO_TYPE);
+}
+
+// True once a program output that was not among `before` is connected to the client's input port (a
+// full name); retried, since a port can go again while the program settles its stream.
+inline bool ConnectNewProgramOutput(jack_client_t* client, const std::string& input,
+                                    const std::vector<std::string>& before) {
+  for (int i = 0; i < 600; ++i) {
+    for (const std::string& port : ProgramOutputPorts(client)) {
+      if (std::find(before.begin(), before.end(), port) != before.end())
+        continue;
+      const int r = jack_connect(client, port.c_str(), input.c_str());
+      if (r == 0 || r == EEXIST)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 class MidiPeer {

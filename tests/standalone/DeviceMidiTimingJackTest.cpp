@@ -7,6 +7,7 @@
 #include "processor/Velmora.h"
 #include "standalone/host/IKeelAPPHost.h"
 
+#include "JackCyclePeaks.h"
 #include "JackMidiPeer.h"
 #include "JackPrivateServer.h"
 
@@ -34,8 +35,8 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kCycleFrames = 1024;
-constexpr float kSounding = 1e-3f;
-constexpr float kSilent = 1e-4f; // -80 dBFS
+constexpr float kSounding = jacktest::CyclePeaks::kSounding;
+constexpr float kSilent = jacktest::CyclePeaks::kSilent;
 // A note's first sample: far below what it swells to, and above what is left of the note before it once
 // that has died away (kQuiet, a second or two after its release).
 constexpr float kOnset = 1e-5f;
@@ -55,6 +56,7 @@ public:
     mClient = jack_client_open("vlmear", JackNoStartServer, nullptr);
     if (!mClient)
       return false;
+    mPeaks.SetClient(mClient);
     mIn = jack_port_register(mClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(mClient, &Ear::Process, this);
     jack_set_xrun_callback(
@@ -68,7 +70,7 @@ public:
   }
   bool Hear(const std::string& port) { return jack_connect(mClient, port.c_str(), jack_port_name(mIn)) == 0; }
   jack_client_t* Client() const { return mClient; }
-  uint64_t Cycles() const { return mCycles.load(); }
+  uint64_t Cycles() const { return mPeaks.Cycles(); }
   // The cycles the server has reported not finished in time, by any of its clients.
   uint64_t Xruns() const { return mXruns.load(); }
   // Waits for count more of the server's cycles (a busy machine may run them late); false when they do
@@ -91,16 +93,10 @@ public:
     return std::nullopt;
   }
   // The loudest sample of the cycles from the given one on.
-  float PeakSince(uint64_t cycle) const {
-    const uint64_t now = Cycles();
-    float peak = 0;
-    for (uint64_t c = std::max(cycle, now > kKeptCycles ? now - kKeptCycles : 0); c < now; ++c)
-      peak = std::max(peak, mPeaks[c % kKeptCycles].load());
-    return peak;
-  }
+  float PeakSince(uint64_t cycle) const { return mPeaks.PeakSince(cycle); }
 
 private:
-  static constexpr uint64_t kKeptCycles = 1024;
+  static constexpr uint64_t kKeptCycles = jacktest::CyclePeaks::kKept;
   static int Process(jack_nframes_t n, void* self) {
     auto* ear = static_cast<Ear*>(self);
     const float* in = static_cast<const float*>(jack_port_get_buffer(ear->mIn, n));
@@ -111,20 +107,18 @@ private:
       if (first < 0 && peak >= kOnset)
         first = int32_t(i);
     }
-    const uint64_t cycle = ear->mCycles.load();
-    ear->mPeaks[cycle % kKeptCycles].store(peak);
+    const uint64_t cycle = ear->mPeaks.Cycles();
     ear->mStarts[cycle % kKeptCycles].store(jack_last_frame_time(ear->mClient));
     ear->mFirstSounding[cycle % kKeptCycles].store(first);
-    ear->mCycles.store(cycle + 1);
+    ear->mPeaks.Add(peak);
     return 0;
   }
 
   jack_client_t* mClient = nullptr;
   jack_port_t* mIn = nullptr;
-  std::array<std::atomic<float>, kKeptCycles> mPeaks{};
+  jacktest::CyclePeaks mPeaks; // the cycles counted there
   std::array<std::atomic<jack_nframes_t>, kKeptCycles> mStarts{};
   std::array<std::atomic<int32_t>, kKeptCycles> mFirstSounding{};
-  std::atomic<uint64_t> mCycles{0};
   std::atomic<uint64_t> mXruns{0};
 };
 

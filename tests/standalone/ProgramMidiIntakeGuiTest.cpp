@@ -1,6 +1,7 @@
 // MIDI intake of the real program from another JACK client: an unfinished system-exclusive message
 // leaves it listening, a long dense flood leaves nothing sounding once its notes are released, and a
 // note whose on and off come within one long JACK cycle is heard.
+#include "JackCyclePeaks.h"
 #include "JackMidiPeer.h"
 #include "JackPrivateServer.h"
 #include "ProgramProcess.h"
@@ -10,14 +11,12 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
-#include <algorithm>
-#include <array>
 #include <atomic>
-#include <cerrno>
-#include <cmath>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +49,7 @@ public:
                                                 nullptr, server.c_str());
     if (!mClient)
       return false;
+    mPeaks.SetClient(mClient);
     mKeys = jack_port_register(mClient, "keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     mLeft = jack_port_register(mClient, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(mClient, &KeysProbe::Process, this);
@@ -60,17 +60,7 @@ public:
   jack_nframes_t CycleFrames() const { return jack_get_buffer_size(mClient); }
   std::vector<std::string> ProgramOutputPorts() { return jacktest::ProgramOutputPorts(mClient); }
   bool ConnectNewOutput(const std::vector<std::string>& before) {
-    for (int i = 0; i < 600; ++i) {
-      for (const std::string& port : ProgramOutputPorts()) {
-        if (std::find(before.begin(), before.end(), port) != before.end())
-          continue;
-        const int r = jack_connect(mClient, port.c_str(), (mName + ":left").c_str());
-        if (r == 0 || r == EEXIST)
-          return true;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return jacktest::ConnectNewProgramOutput(mClient, mName + ":left", before);
   }
   // Each message goes out as one event of its own, all at the first frame of the next cycle.
   void Send(std::vector<Bytes> events) {
@@ -83,19 +73,8 @@ public:
     std::lock_guard<std::mutex> lock(mLock);
     mOutgoing.insert(mOutgoing.end(), events.begin(), events.end());
   }
-  uint64_t Cycles() const { return mCycles.load(); }
-  // The server's cycles in a stretch of its time.
-  uint64_t CyclesIn(std::chrono::milliseconds t) const {
-    return uint64_t(t.count()) * jack_get_sample_rate(mClient) / (1000 * jack_get_buffer_size(mClient));
-  }
-  // The loudest sample of the cycles after the given one.
-  float PeakSince(uint64_t cycle) const {
-    const uint64_t now = mCycles.load();
-    float peak = 0;
-    for (uint64_t c = std::max(cycle, now > kPeakCycles ? now - kPeakCycles : 0); c < now; ++c)
-      peak = std::max(peak, mPeaks[c % kPeakCycles].load());
-    return peak;
-  }
+  // What the probe's input hears.
+  const jacktest::CyclePeaks& Heard() const { return mPeaks; }
   // Starts a flood of eventsPerSecond: note-ons on all 16 channels, each key released ten notes
   // later, with mod wheel, pressure, bend, hold pedal and clock between them, and one in a thousand
   // a system-exclusive message of another device, cut short.
@@ -109,7 +88,6 @@ public:
   uint64_t FloodEvents() const { return mFloodEvents.load(); }
 
 private:
-  static constexpr uint64_t kPeakCycles = 4096;
   static int Process(jack_nframes_t n, void* self) { return static_cast<KeysProbe*>(self)->Run(n); }
 
   int Run(jack_nframes_t n) {
@@ -128,13 +106,7 @@ private:
       Flood(keys, n, rate);
     else if (rate < 0)
       ReleaseFlood(keys);
-    const float* in = static_cast<const float*>(jack_port_get_buffer(mLeft, n));
-    float peak = 0;
-    for (jack_nframes_t i = 0; i < n; ++i)
-      peak = std::max(peak, std::fabs(in[i]));
-    const uint64_t cycle = mCycles.load();
-    mPeaks[cycle % kPeakCycles].store(peak);
-    mCycles.store(cycle + 1);
+    mPeaks.Add(jacktest::CyclePeaks::PeakOf(static_cast<const float*>(jack_port_get_buffer(mLeft, n)), n));
     return 0;
   }
 
@@ -212,8 +184,7 @@ private:
   std::string mName;
   std::mutex mLock;
   std::vector<TimedEvent> mOutgoing;
-  std::atomic<uint64_t> mCycles{0};
-  std::array<std::atomic<float>, kPeakCycles> mPeaks{};
+  jacktest::CyclePeaks mPeaks;
   std::atomic<double> mFloodRate{0.0};
   std::atomic<uint64_t> mFloodEvents{0};
   double mFloodDue = 0;
@@ -304,10 +275,10 @@ protected:
     ASSERT_TRUE(mProbe.ConnectNewOutput(before)) << Log();
     bool heard = false;
     for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
-      const uint64_t start = mProbe.Cycles();
+      const uint64_t start = mProbe.Heard().Cycles();
       SendKeys({{0x90, 84, 100}});
       std::this_thread::sleep_for(300ms);
-      heard = mProbe.PeakSince(start) > kSounding;
+      heard = mProbe.Heard().PeakSince(start) > jacktest::CyclePeaks::kSounding;
       SendKeys({{0x80, 84, 0}});
     }
     ASSERT_TRUE(heard) << Log();
@@ -330,37 +301,13 @@ protected:
 
   // Quiet over a whole stretch of cycles within the given time.
   bool SilentSoon(std::chrono::milliseconds limit = 3000ms) {
-    return HeardWithin(limit, 200ms, [this](float peak) {
-      mLastPeak = peak;
-      return peak < kSilent;
-    });
+    return mProbe.Heard().SilentSoon(limit, &mLastPeak);
   }
   // Heard within the given time (a busy machine may take a while to pass the keys on).
-  bool SoundingSoon(std::chrono::milliseconds limit = 2000ms) {
-    return HeardWithin(limit, 100ms, [](float peak) { return peak > kSounding; });
-  }
-  // Whether some stretch of the server's time within the limit sounds as asked. Both are counted in the
-  // server's cycles: on a busy machine they come late, and a stretch in which none ran heard nothing.
-  template <class Wanted>
-  bool HeardWithin(std::chrono::milliseconds limit, std::chrono::milliseconds stretch, Wanted wanted) {
-    const uint64_t due = mProbe.Cycles() + mProbe.CyclesIn(limit);
-    const uint64_t enough = std::max<uint64_t>(1, mProbe.CyclesIn(stretch));
-    const auto giveUp = std::chrono::steady_clock::now() + 10 * limit;
-    while (mProbe.Cycles() < due && std::chrono::steady_clock::now() < giveUp) {
-      const uint64_t start = mProbe.Cycles();
-      do
-        std::this_thread::sleep_for(stretch / 4);
-      while (mProbe.Cycles() - start < enough && std::chrono::steady_clock::now() < giveUp);
-      if (mProbe.Cycles() - start >= enough && wanted(mProbe.PeakSince(start)))
-        return true;
-    }
-    return false;
-  }
+  bool SoundingSoon(std::chrono::milliseconds limit = 2000ms) { return mProbe.Heard().SoundingSoon(limit); }
 
   void PlayUnfinishedSysExCases();
 
-  static constexpr float kSounding = 1e-3f;
-  static constexpr float kSilent = 1e-4f; // -80 dBFS
   std::string mServerName; // the probe's and the program's JACK server; none for the default one
   KeysProbe mProbe;
   AlsaKeys* mAlsaKeys = nullptr;
