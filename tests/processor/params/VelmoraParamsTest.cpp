@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "processor/params/ToneParamTables.h"
@@ -125,8 +126,11 @@ TEST(VelmoraParams, RequestedNotesOffSilenceOnlyThePartsAskedFor) {
 }
 
 TEST(VelmoraParams, AResetOfTheActiveEffectsWaitsForTheMutesSilence) {
-  Velmora& p = Processor();
-  auto run = [&p](bool reset) {
+  Processor(); // the folder its log goes to
+  // Each run on an instance of its own, so that both start alike whatever the tests before left behind.
+  auto run = [](bool reset) {
+    const std::unique_ptr<Velmora> instance(CreatePluginInstance({}));
+    Velmora& p = *instance;
     // A delay with feedback and half its signal wet.
     Restart(p, {{FxSlotParam(0, kFxSlotType), 4},
                 {FxSlotParam(0, kFxSlotP0 + 4), 0.5},
