@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -67,11 +68,13 @@ TEST_F(LoggerTest, TimestampIsTheLocalTimeOfDay) {
   ScopedEnv tz;
   tz.Set("TZ", "IST-5:30"); // a half-hour offset catches hour-only or sign mistakes
   tzset();
+  // The stamp's clock: std::time reads a coarser one, which can still show the second before.
+  const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = now();
     char stamp[64];
     FormatLogTimestamp(stamp, sizeof stamp);
-    if (std::time(nullptr) != before)
+    if (now() != before)
       continue; // a second boundary passed: try again
     std::tm local{};
     localtime_r(&before, &local);
