@@ -23,10 +23,6 @@ using hmxhost::HostInstance;
 using keel::HMX_MIDIPacket;
 using namespace plugintest;
 
-// The host's parameter IDs (index + 1) of "Key Mode" and the Upper "Hold".
-constexpr const char* kKeyModeID = "4";
-constexpr const char* kHoldID = "10";
-
 using HMXModuleOddHostTest = PlayingModuleTest;
 
 // The keys of both parts (below and above the default split point) under the pedal; "Hold" leaves

@@ -18,9 +18,6 @@ using hmxhost::HostInstance;
 using keel::HMX_MIDIPacket;
 using namespace plugintest;
 
-constexpr const char* kKeyModeID = "4";
-constexpr const char* kHoldID = "10";
-
 bool ByFrame(const HMX_MIDIPacket& a, const HMX_MIDIPacket& b) {
   return a.timestamp < b.timestamp;
 }

@@ -15,6 +15,10 @@ namespace plugintest {
 // Below this the instrument is silent.
 constexpr float kSilence = 1e-4f;
 
+// The host's parameter IDs (index + 1) of "Key Mode" and the Upper "Hold".
+constexpr const char* kKeyModeID = "4";
+constexpr const char* kHoldID = "10";
+
 // The host's parameter IDs (index + 1) of the first effect slot's type, its third and fourth knobs (an
 // arpeggiator's division and gate) and its bypass.
 constexpr const char* kSlot1TypeID = "118";
