@@ -51,7 +51,7 @@ TEST_F(HMXModuleNotesEndTest, AKeyReleasedBeforeThePedalGoesDownInTheSameBlockEn
   for (const Case c : {Case{256, false}, Case{2048, false}, Case{8192, false}, Case{2048, true}}) {
     auto instance = loaded.NewInstance(c.block);
     ASSERT_NE(instance, nullptr);
-    instance->Render({NoteOn(60)});
+    EXPECT_GT(instance->Render({NoteOn(60)}), kSilence) << c.block << "-frame blocks: the note sounds";
     const auto release = uint32_t(c.block / 8);
     const auto pedal = uint32_t(3 * c.block / 4);
     if (c.pedalInNextBlock) {
@@ -132,7 +132,7 @@ TEST_F(HMXModuleNotesEndTest, AKeyWhoseReleaseComesFirstInAPacketListTooLongToWa
 TEST_F(HMXModuleNotesEndTest, AllSoundOffSilencesTheNotesThatSound) {
   auto instance = loaded.NewInstance();
   ASSERT_NE(instance, nullptr);
-  instance->Render({NoteOn(60), NoteOn(64), NoteOn(67)});
+  EXPECT_GT(instance->Render({NoteOn(60), NoteOn(64), NoteOn(67)}), kSilence) << "the chord sounds";
   instance->Render({Controller(120, 0, 100)});
   EXPECT_LT(Tail(*instance), kSilence);
 }

@@ -34,9 +34,10 @@ struct KeyMode {
 constexpr KeyMode kKeyModes[] = {{1.0, "Dual"}, {2.0 / 3.0, "Split-1"}};
 
 float TailAfterHoldLeftMidiUnderThePedal(HostInstance& instance, const std::function<void()>& leaveMidi) {
-  instance.Render({Pedal(true), Packet(0x90, 48, 110), Packet(0x90, 72, 110)});
+  float peak = instance.Render({Pedal(true), Packet(0x90, 48, 110), Packet(0x90, 72, 110)});
   for (int b = 0; b < 10; ++b)
-    instance.Render({});
+    peak = std::max(peak, instance.Render({}));
+  EXPECT_GT(peak, 0.01f) << "the keys sound";
   leaveMidi();
   instance.Render({});
   instance.Render({Pedal(false)});

@@ -26,8 +26,9 @@ class RandomHost {
 public:
   RandomHost(HostInstance& instance, uint32_t seed) : mInstance(instance), mRandom(seed) {}
 
-  // One block of random length with random packets, after a random change a host or a player makes.
-  void PlayBlock() {
+  // One block of random length with random packets, after a random change a host or a player makes;
+  // answers its peak.
+  float PlayBlock() {
     ChangeSomething();
     const int frames = Pick({64, 256, 1000, 2048, 4096, 8192});
     mInstance.SetFrames(frames);
@@ -45,8 +46,9 @@ public:
       Follow(p);
     const bool noOutput = Below(40) == 0;
     mInstance.SetAudioOutputField(!noOutput);
-    mInstance.Render(packets);
+    const float peak = mInstance.Render(packets);
     mInstance.SetAudioOutputField(true);
+    return noOutput ? 0.0f : peak;
   }
 
   // The player lets go of the keys still down and of the pedal, in one block in any order; Hold "On"
@@ -163,8 +165,10 @@ TEST_F(HMXModuleRandomHostTest, OnceThePlayerHasLetGoNothingSounds) {
     auto instance = loaded.NewInstance(HostInstance::kMaxFrames);
     ASSERT_NE(instance, nullptr);
     RandomHost host(*instance, seed);
+    float peak = 0.0f;
     for (int block = 0; block < 120; ++block)
-      host.PlayBlock();
+      peak = std::max(peak, host.PlayBlock());
+    EXPECT_GT(peak, 0.01f) << "seed " << seed << ": the notes sound";
     host.LetGo();
     instance->SetFrames(1024);
     EXPECT_LT(Tail(*instance), kSilence) << "seed " << seed << ": " << host.Log();

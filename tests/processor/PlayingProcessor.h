@@ -2,6 +2,7 @@
 // with parameter changes as the host makes them and offline renders by 64-frame blocks.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +85,14 @@ inline Stereo Render(Velmora& p, int frames) {
     p.ProcessBlock(nullptr, outputs, std::min(64, frames - at));
   }
   return out;
+}
+
+// The loudest sample of either channel from frame `from` on.
+inline double Peak(const Stereo& s, size_t from = 0) {
+  double peak = 0.0;
+  for (size_t i = from; i < s.left.size(); ++i)
+    peak = std::max({peak, std::fabs(s.left[i]), std::fabs(s.right[i])});
+  return peak;
 }
 
 // blocks 64-frame blocks with a note struck every 20 blocks and released 10 blocks later; beforeBlock

@@ -201,7 +201,7 @@ TEST(VelmoraParams, ThePedalLetGoAfterHoldLeftMidiEndsTheNotesOfBothParts) {
     Midi(p, 0xB0, 64, 127);
     Midi(p, 0x90, 48, 110);
     Midi(p, 0x90, 72, 110);
-    Render(p, 4800);
+    EXPECT_GT(Peak(Render(p, 4800)), 0.01) << c.what << ": the notes sound";
     if (c.route == Route::Page) {
       SetParam(p, kHold, TonePart::kHoldOff);
     } else {
@@ -213,10 +213,7 @@ TEST(VelmoraParams, ThePedalLetGoAfterHoldLeftMidiEndsTheNotesOfBothParts) {
     Midi(p, 0x80, 48, 0);
     Midi(p, 0x80, 72, 0);
     const Stereo tail = Render(p, 4 * 48000);
-    double lastHalfSecondPeak = 0.0;
-    for (size_t i = tail.left.size() - 24000; i < tail.left.size(); ++i)
-      lastHalfSecondPeak = std::max({lastHalfSecondPeak, std::fabs(tail.left[i]), std::fabs(tail.right[i])});
-    EXPECT_LT(lastHalfSecondPeak, 1e-4) << c.what;
+    EXPECT_LT(Peak(tail, tail.left.size() - 24000), 1e-4) << c.what;
     EXPECT_FALSE(p.GetLower().HoldPedal()) << c.what;
   }
 }

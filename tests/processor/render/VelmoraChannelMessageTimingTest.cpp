@@ -22,11 +22,7 @@ void MidiAt(Velmora& p, int offset, int status, int d1, int d2) {
 // The peak of the last half second of four seconds without MIDI.
 double Tail(Velmora& p) {
   Render(p, 48000 * 7 / 2);
-  const Stereo out = Render(p, 48000 / 2);
-  double peak = 0.0;
-  for (size_t i = 0; i < out.left.size(); ++i)
-    peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
-  return peak;
+  return Peak(Render(p, 48000 / 2));
 }
 
 TEST(VelmoraChannelMessageTiming, ThePedalHoldsOnlyTheKeysReleasedAfterItsFrame) {
@@ -41,7 +37,7 @@ TEST(VelmoraChannelMessageTiming, ThePedalHoldsOnlyTheKeysReleasedAfterItsFrame)
     Velmora& p = Processor();
     Restart(p);
     MidiAt(p, 0, 0x90, 60, 100);
-    Render(p, 64);
+    EXPECT_GT(Peak(Render(p, 64)), 1e-6) << "the note has begun"; // 1.3 ms into its attack
     const std::function<void()> release = [&] { MidiAt(p, c.releaseAt, 0x80, 60, 0); };
     const std::function<void()> pedal = [&] { MidiAt(p, c.pedalAt, 0xB0, 64, 127); };
     (c.pedalListedFirst ? pedal : release)();
@@ -129,7 +125,7 @@ TEST(VelmoraChannelMessageTiming, AllSoundOffEndsEveryNote) {
   Restart(p);
   for (const int note : {60, 64, 67})
     MidiAt(p, 0, 0x90, note, 100);
-  Render(p, 64);
+  EXPECT_GT(Peak(Render(p, 4800)), 1e-3) << "the chord sounds";
   MidiAt(p, 20, 0xB0, 120, 0);
   EXPECT_LT(Tail(p), 1e-4);
 }
