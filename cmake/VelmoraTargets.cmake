@@ -66,11 +66,12 @@ function(vlm_folder_library target)
   endif()
 endfunction()
 
-# vlm_test_folder(<folder> LIBS <targets...>)
+# vlm_test_folder(<folder> [WITHOUT_JACK] LIBS <targets...>)
 # Every *Test.cpp below tests/<folder> becomes one GoogleTest executable and one CTest test.
-# A file whose name ends in GuiTest.cpp gets the label "gui" (it needs a display).
+# A file whose name ends in GuiTest.cpp gets the label "gui" (it needs a display). WITHOUT_JACK: the
+# folder's tests see no JACK server (see vlm_test_without_jack).
 function(vlm_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WITHOUT_JACK" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
   # Tests of a nested library folder get their own vlm_test_folder line.
   vlm_drop_nested(tests ${PROJECT_SOURCE_DIR}/${folder} ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
@@ -93,7 +94,19 @@ function(vlm_test_folder folder)
     if(name MATCHES "GuiTest$")
       set_tests_properties(${exe} PROPERTIES LABELS gui)
     endif()
+    if(ARG_WITHOUT_JACK)
+      vlm_test_without_jack(${exe})
+    endif()
   endforeach()
+endfunction()
+
+# vlm_test_without_jack(<tests...>)
+# The tests see no JACK server, and none is started for them. libjack can hang for good in a client's
+# close while other clients come and go on the server, as they do on the shared server of a parallel run;
+# a test that plays no part on JACK (a processor listing its dedicated port, say) keeps off it.
+function(vlm_test_without_jack)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+    "JACK_DEFAULT_SERVER=set:vlm-no-server" "JACK_NO_START_SERVER=set:1")
 endfunction()
 
 # vlm_bench_folder(<folder> LIBS <targets...>)

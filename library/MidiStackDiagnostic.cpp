@@ -3,12 +3,18 @@
 
 #include "common/Logger.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 namespace vlm {
 namespace {
@@ -33,22 +39,28 @@ bool BackEndAnswers(RtMidi::Api api) {
   }
 }
 
-void QuietJackError(const char*) {}
-void PrintJackError(const char* text) {
-  std::fprintf(stderr, "%s\n", text);
-}
-
+// Whether a JACK server listens on its socket, knocked at the way libjack checks for a server before it
+// opens a client. A client of our own would tell the same, but libjack's close of a client can hang for
+// good while other clients come and go on the server, and every process that makes a processor runs this.
 bool JackServerAnswers() {
-  // A client that may not start a server of its own tells whether one runs; its "cannot connect"
-  // complaint is not an error here.
-  jack_set_error_function(&QuietJackError);
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open("Velmora probe", JackNoStartServer, &status);
-  jack_set_error_function(&PrintJackError);
-  if (!client)
+  const char* named = std::getenv("JACK_DEFAULT_SERVER");
+  std::string server = named && *named ? named : "default";
+  std::replace(server.begin(), server.end(), '/', '_');
+  const std::string owner = std::getenv("JACK_PROMISCUOUS_SERVER") ? "" : "_" + std::to_string(geteuid());
+  const std::string path = "/dev/shm/jack_" + server + owner + "_0";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path)
     return false;
-  jack_client_close(client);
-  return true;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (socketFd < 0)
+    return false;
+  // A full backlog (EAGAIN) still means a server is there; a socket left by a killed one refuses.
+  const bool answers =
+      connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
+  close(socketFd);
+  return answers;
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 #include "library/MidiStackDiagnostic.h"
 
 #include "common/Logger.h"
+#include "tests/JackPrivateServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -29,6 +31,8 @@ TEST(MidiStackDiagnostic, LogsOncePerProcess) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("vlm-midistack-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
+  const char* tmpdir = getenv("TMPDIR");
+  const std::string previousTmpdir = tmpdir ? tmpdir : "";
   setenv("TMPDIR", dir.c_str(), 1);
   unsetenv("TEMP");
   unsetenv("TMP");
@@ -43,6 +47,29 @@ TEST(MidiStackDiagnostic, LogsOncePerProcess) {
     ++count;
   EXPECT_EQ(count, 1u);
   std::filesystem::remove_all(dir);
+  previousTmpdir.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", previousTmpdir.c_str(), 1);
+}
+
+// Every process that makes a processor runs the diagnostic, so it finds the server without a client of its
+// own joining it: libjack's close of a client can hang for good while other clients come and go.
+TEST(MidiStackDiagnostic, FindsAJackServerWithoutJoiningIt) {
+  const std::string name = "vlm-midistack-" + std::to_string(getpid());
+  jacktest::ExpectChildPasses(name, [](const std::string& server, int reportFd) {
+    const pid_t pid = jacktest::StartReportedServer(server, reportFd, /*verbose=*/true);
+    if (pid < 0)
+      return 1;
+    if (!vlm::ProbeMidiStackFacts().jackServerAnswers)
+      return 2;
+    jacktest::StopServer(pid);
+    if (vlm::ProbeMidiStackFacts().jackServerAnswers)
+      return 3;
+    return 0;
+  });
+  std::ifstream in(jacktest::ServerLogPath(name));
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_FALSE(std::regex_search(log.str(), std::regex("ClientExternalOpen.*name = Velmora")));
+  std::filesystem::remove(jacktest::ServerLogPath(name));
 }
 
 } // namespace
