@@ -33,31 +33,10 @@ std::vector<std::string> StreamClients(jack_client_t* client, const std::string&
 
 } // namespace
 
-JackAudioConnections::~JackAudioConnections() {
-  if (mJack && !mServerGone.load(std::memory_order_acquire))
-    jack_client_close(mJack);
-}
-
-void JackAudioConnections::ServerGone(void* self) {
-  static_cast<JackAudioConnections*>(self)->mServerGone.store(true, std::memory_order_release);
-}
-
-void JackAudioConnections::ServerLost() {
-  if (mJack)
-    mServerGone.store(true, std::memory_order_release);
-}
-
 jack_client_t* JackAudioConnections::Client() {
-  if (mJack && mServerGone.load(std::memory_order_acquire)) {
-    mJack = nullptr; // let go unclosed: a few bytes
-    mServerGone.store(false, std::memory_order_release);
-  }
-  if (!mJack) {
-    mJack = jack_client_open(kHelperClientName, JackNoStartServer, nullptr);
-    if (mJack)
-      jack_on_shutdown(mJack, &JackAudioConnections::ServerGone, this);
-  }
-  return mJack;
+  if (!mJack || mJack.ServerGone())
+    mJack = JackClient(kHelperClientName);
+  return mJack.Get();
 }
 
 void JackAudioConnections::BeforeOpen() {

@@ -5,24 +5,22 @@
 // ports by name and reads and makes their connections.
 #pragma once
 
-#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
 
-typedef struct _jack_client jack_client_t;
+#include "library/JackClient.h"
 
 namespace vlm {
 
 // Threads: the UI thread. The client of ours joins the running server (none is started) at the first
 // call that finds one; it never joins the server's cycles, and reading the connections asks nothing of
-// the server. A client whose server went away is let go unclosed (closing it would crash libjack once a
-// client of a new server exists), and a new one joins the next server.
+// the server. A client whose server went away is let go unclosed (see JackClient), and a new one joins
+// the next server.
 class JackAudioConnections {
 public:
   // The stream's client is named streamName, or streamName-NN when that name is taken.
   explicit JackAudioConnections(std::string streamName) : mStreamName(std::move(streamName)) {}
-  ~JackAudioConnections();
   JackAudioConnections(const JackAudioConnections&) = delete;
   JackAudioConnections& operator=(const JackAudioConnections&) = delete;
 
@@ -39,8 +37,6 @@ public:
   void Remember(const std::string& device);
   // Before a playing stream is closed on purpose: its connections now.
   void RememberBeforeClose(const std::string& device);
-  // The server went away: the client of ours is let go (what was remembered stays, for the next server).
-  void ServerLost();
 
 private:
   struct Connection {
@@ -50,16 +46,15 @@ private:
     bool operator==(const Connection&) const = default;
   };
 
-  // The client of ours on the running server, or null without one.
+  // The client of ours on the running server, or null without one; what was remembered stays when the
+  // server of the one before went away, for the next server.
   jack_client_t* Client();
   // The connections of the current stream's ports; none without its client.
   std::optional<std::vector<Connection>> Read();
-  static void ServerGone(void* self);
   void Keep(std::vector<Connection> connections, const std::string& device);
 
   std::string mStreamName;
-  jack_client_t* mJack = nullptr;
-  std::atomic<bool> mServerGone{false};
+  JackClient mJack;
   std::vector<std::string> mClientsBefore;
   std::string mStreamClient; // the current stream's client on the server, once found
   std::string mDevice;       // the device the remembered stream played on

@@ -32,13 +32,9 @@ std::vector<std::string> JackMidiDestinations(jack_client_t* client) {
 }
 
 JackListingClient::JackListingClient(const std::string& clientName)
-    : mClient(jack_client_open(clientName.c_str(), JackNoStartServer, nullptr)) {
+    : mClient(clientName) {
   if (!mClient)
     throw std::runtime_error("JackListingClient: the JACK server is not running");
-}
-
-JackListingClient::~JackListingClient() {
-  jack_client_close(mClient);
 }
 
 } // namespace vlm

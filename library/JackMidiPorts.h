@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "library/JackClient.h"
+
 typedef struct _jack_client jack_client_t;
 
 namespace vlm {
@@ -22,14 +24,16 @@ std::vector<std::string> JackMidiDestinations(jack_client_t* client);
 class JackListingClient {
 public:
   explicit JackListingClient(const std::string& clientName); // throws std::runtime_error without a server
-  ~JackListingClient();
   JackListingClient(const JackListingClient&) = delete;
   JackListingClient& operator=(const JackListingClient&) = delete;
 
-  std::vector<std::string> Destinations() const { return JackMidiDestinations(mClient); }
+  // None once the server went away.
+  std::vector<std::string> Destinations() const {
+    return mClient.ServerGone() ? std::vector<std::string>{} : JackMidiDestinations(mClient.Get());
+  }
 
 private:
-  jack_client_t* mClient;
+  JackClient mClient;
 };
 
 } // namespace vlm

@@ -13,34 +13,36 @@ namespace vlm {
 
 JackMidiReader::JackMidiReader(const std::string& clientName, EventHandler handler, void* user)
     : mHandler(handler), mUser(user) {
-  mClient = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+  mClient = JackClient(clientName);
   if (!mClient)
     throw std::runtime_error("JackMidiReader: the JACK server is not running");
-  if (jack_set_process_callback(mClient, &JackMidiReader::Process, this) != 0 ||
-      jack_set_port_connect_callback(mClient, &JackMidiReader::PortConnect, this) != 0) {
-    jack_client_close(mClient);
+  if (jack_set_process_callback(mClient.Get(), &JackMidiReader::Process, this) != 0 ||
+      jack_set_port_connect_callback(mClient.Get(), &JackMidiReader::PortConnect, this) != 0) {
+    mClient.Close();
     throw std::runtime_error("JackMidiReader: the JACK client could not take its callbacks");
   }
 }
 
 JackMidiReader::~JackMidiReader() {
   ClosePort();
-  jack_client_close(mClient);
+  mClient.Close(); // no notice comes in once the members it reads go
 }
 
+// A client whose server went away lists nothing: libjack frees such clients at the next open.
 unsigned JackMidiReader::PortCount() {
-  return unsigned(JackMidiSources(mClient).size());
+  return mClient.ServerGone() ? 0 : unsigned(JackMidiSources(mClient.Get()).size());
 }
 
 std::string JackMidiReader::PortName(unsigned index) {
-  const std::vector<std::string> names = JackMidiSources(mClient);
+  const std::vector<std::string> names =
+      mClient.ServerGone() ? std::vector<std::string>{} : JackMidiSources(mClient.Get());
   if (index >= names.size())
     throw std::out_of_range("JackMidiReader: no MIDI source " + std::to_string(index));
   return names[index];
 }
 
 std::vector<std::string> JackMidiReader::Destinations() {
-  return JackMidiDestinations(mClient);
+  return mClient.ServerGone() ? std::vector<std::string>{} : JackMidiDestinations(mClient.Get());
 }
 
 void JackMidiReader::OpenPort(unsigned index, const std::string& portName) {
@@ -51,27 +53,25 @@ void JackMidiReader::OpenPort(unsigned index, const std::string& portName) {
   // it is open: libjack walks an active client's ports on another thread (see JackMidiWriter.h), and an
   // idle processor (a plug-in instance with no MKS-80 port, a render) has no business in the cycles.
   jack_port_t* port =
-      jack_port_register(mClient, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+      jack_port_register(mClient.Get(), portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   if (!port)
     throw std::runtime_error("JackMidiReader: could not register the port '" + portName + "'");
   mPort.store(port, std::memory_order_release);
-  if (jack_activate(mClient) != 0) {
+  if (!mClient.Activate()) {
     ClosePort();
     throw std::runtime_error("JackMidiReader: the JACK client could not join the server's cycles");
   }
-  mActive = true;
-  if (jack_connect(mClient, source.c_str(), jack_port_name(port)) != 0) {
+  if (jack_connect(mClient.Get(), source.c_str(), jack_port_name(port)) != 0) {
     ClosePort();
     throw std::runtime_error("JackMidiReader: could not connect '" + source + "'");
   }
 }
 
 void JackMidiReader::ClosePort() {
-  if (mActive)
-    jack_deactivate(mClient); // the process callback has run for the last time when this returns
-  mActive = false;
-  if (jack_port_t* port = mPort.exchange(nullptr, std::memory_order_acq_rel))
-    jack_port_unregister(mClient, port);
+  mClient.Deactivate(); // the process callback has run for the last time when this returns
+  jack_port_t* port = mPort.exchange(nullptr, std::memory_order_acq_rel);
+  if (port && !mClient.ServerGone())
+    jack_port_unregister(mClient.Get(), port);
 }
 
 void JackMidiReader::SetSourceGoneHandler(SourceGoneHandler handler, void* user) {
@@ -86,7 +86,7 @@ void JackMidiReader::PortConnect(uint32_t a, uint32_t b, int connect, void* self
   if (connect || !handler || !port)
     return;
   // A look-up in the server's shared port table: no request to the server.
-  if (jack_port_by_id(reader->mClient, a) == port || jack_port_by_id(reader->mClient, b) == port)
+  if (jack_port_by_id(reader->mClient.Get(), a) == port || jack_port_by_id(reader->mClient.Get(), b) == port)
     handler(reader->mGoneUser.load(std::memory_order_relaxed));
 }
 
@@ -104,13 +104,13 @@ int JackMidiReader::Process(uint32_t frames, void* self) {
   // frame. The frame time itself is what an audio stream on this server is placed by; where the stream
   // runs elsewhere, the server's clock read beside the device clock tells where on that clock the frame
   // falls.
-  const jack_nframes_t cycleStart = jack_last_frame_time(reader->mClient);
+  const jack_nframes_t cycleStart = jack_last_frame_time(reader->mClient.Get());
   const int64_t jackToDeviceNs = keel::DeviceClockNs() - int64_t(jack_get_time()) * 1000;
   for (uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t event;
     if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0) {
       const jack_nframes_t frame = cycleStart + event.time;
-      const int64_t timeNs = int64_t(jack_frames_to_time(reader->mClient, frame)) * 1000 + jackToDeviceNs;
+      const int64_t timeNs = int64_t(jack_frames_to_time(reader->mClient.Get(), frame)) * 1000 + jackToDeviceNs;
       reader->mHandler(event.buffer, event.size, keel::DeviceTime::AtServerFrame(timeNs, frame),
                        reader->mUser);
     }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Keel/Core/DeviceClock.h"
+#include "library/JackClient.h"
 
-typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
 namespace vlm {
@@ -49,8 +49,7 @@ private:
   static int Process(uint32_t frames, void* self);
   static void PortConnect(uint32_t a, uint32_t b, int connect, void* self);
 
-  jack_client_t* mClient = nullptr;
-  bool mActive = false; // in the server's cycles: while the port is open
+  JackClient mClient; // in the server's cycles while the port is open
   std::atomic<jack_port_t*> mPort{nullptr};
   EventHandler mHandler;
   void* mUser;

@@ -25,30 +25,27 @@ JackMidiWriter::JackMidiWriter(const std::string& clientName, const std::string&
     : mRing(jack_ringbuffer_create(kRingBytes)) {
   if (!mRing)
     throw std::runtime_error("JackMidiWriter: no memory for the output queue");
-  mClient = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+  mClient = JackClient(clientName);
   if (!mClient)
     throw std::runtime_error("JackMidiWriter: the JACK server is not running");
   auto fail = [&](const std::string& what) {
-    jack_client_close(mClient);
+    mClient.Close();
     throw std::runtime_error("JackMidiWriter: the port '" + portName + "' " + what);
   };
-  mPort = jack_port_register(mClient, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  mPort = jack_port_register(mClient.Get(), portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   if (!mPort)
     fail("could not be registered");
-  if (jack_set_process_callback(mClient, &JackMidiWriter::Process, this) != 0)
+  if (jack_set_process_callback(mClient.Get(), &JackMidiWriter::Process, this) != 0)
     fail("could not take a process callback");
-  if (jack_activate(mClient) != 0)
+  if (!mClient.Activate())
     fail("could not join the server's cycles");
-  if (jack_connect(mClient, jack_port_name(mPort), destination.c_str()) != 0) {
-    jack_deactivate(mClient);
+  if (jack_connect(mClient.Get(), jack_port_name(mPort), destination.c_str()) != 0)
     fail("could not connect to '" + destination + "'");
-  }
 }
 
 JackMidiWriter::~JackMidiWriter() {
   // Out of the cycles first: the port then goes with the client, which nothing walks any more.
-  jack_deactivate(mClient);
-  jack_client_close(mClient);
+  mClient.Close();
 }
 
 bool JackMidiWriter::Send(const uint8_t* bytes, size_t size) {

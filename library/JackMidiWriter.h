@@ -8,12 +8,13 @@
 
 #include <jack/ringbuffer.h>
 
+#include "library/JackClient.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
 namespace vlm {
@@ -40,7 +41,7 @@ private:
     void operator()(jack_ringbuffer_t* ring) const;
   };
   std::unique_ptr<jack_ringbuffer_t, RingFree> mRing;
-  jack_client_t* mClient = nullptr;
+  JackClient mClient;
   jack_port_t* mPort = nullptr;
 };
 

@@ -2,17 +2,11 @@
 #include "library/MidiStackDiagnostic.h"
 
 #include "common/Logger.h"
+#include "library/JackClient.h"
 
 #include <rtmidi/RtMidi.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -39,30 +33,6 @@ bool BackEndAnswers(RtMidi::Api api) {
   }
 }
 
-// Whether a JACK server listens on its socket, knocked at the way libjack checks for a server before it
-// opens a client. A client of our own would tell the same, but libjack's close of a client can hang for
-// good while other clients come and go on the server, and every process that makes a processor runs this.
-bool JackServerAnswers() {
-  const char* named = std::getenv("JACK_DEFAULT_SERVER");
-  std::string server = named && *named ? named : "default";
-  std::replace(server.begin(), server.end(), '/', '_');
-  const std::string owner = std::getenv("JACK_PROMISCUOUS_SERVER") ? "" : "_" + std::to_string(geteuid());
-  const std::string path = "/dev/shm/jack_" + server + owner + "_0";
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path)
-    return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (socketFd < 0)
-    return false;
-  // A full backlog (EAGAIN) still means a server is there; a socket left by a killed one refuses.
-  const bool answers =
-      connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
-  close(socketFd);
-  return answers;
-}
-
 } // namespace
 
 MidiStackFacts ProbeMidiStackFacts() {
@@ -71,6 +41,8 @@ MidiStackFacts ProbeMidiStackFacts() {
   if (uname(&name) == 0)
     facts.kernelRelease = name.release;
   facts.alsaSequencerOpens = BackEndAnswers(RtMidi::LINUX_ALSA);
+  // Knocked at, not joined: libjack's close of a client can hang for good while other clients come and go
+  // on the server, and every process that makes a processor runs this.
   facts.jackServerAnswers = JackServerAnswers();
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);

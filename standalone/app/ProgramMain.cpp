@@ -144,8 +144,9 @@ void ScheduleScreenshot(const std::string& path, unsigned waitedMs) {
   });
 }
 
-// A stream that stops on its own (the JACK server changed its buffer size or went away) is opened again
-// from here; not while the Preferences dialog works on the devices.
+// A stream that stops on its own (the JACK server changed its buffer size or went away) and MIDI ports
+// whose JACK server went away are opened again from here; not while the Preferences dialog works on the
+// devices.
 constexpr unsigned kStreamCheckMs = 500;
 
 void WatchAudioStream() {
@@ -154,7 +155,7 @@ void WatchAudioStream() {
     if (!p.host)
       return;
     if (!p.preferences)
-      p.host->Audio().CheckStream();
+      p.host->WatchDevices();
     WatchAudioStream();
   });
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,18 @@ public:
     (void)frame;
     return false;
   }
+  // The server the stream plays in went away (a JACK server: any client of the process heard so). From
+  // then on the stream is neither open nor running and nothing is asked of it; the API lets it go
+  // unclosed. False where no server can go.
+  virtual bool ServerGone() { return false; }
+  // The stream's server is taken for gone (the back end closed the stream, or the server no longer
+  // answers): as above, and every other client of that server is let go too.
+  virtual void TakeServerAsGone() {}
+  // The server's buffer size now, read without asking the server; none where there is no server.
+  virtual std::optional<unsigned> ServerBufferFrames() { return std::nullopt; }
+  // Whether the server the API plays in answers now (a JACK server listens at its socket), asked without
+  // opening anything there; true where there is no server.
+  virtual bool ServerAnswers() { return true; }
 };
 
 // 0 ALSA, 1 JACK, 2 PulseAudio; null for any other driver number or when the API cannot start.

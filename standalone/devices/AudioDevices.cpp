@@ -3,6 +3,7 @@
 
 #include "Keel/Core/DeviceClock.h"
 #include "common/Logger.h"
+#include "library/JackClient.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +23,7 @@ unsigned NearestRate(const std::vector<unsigned>& rates, int wanted) {
 } // namespace
 
 AudioDevices::AudioDevices(AudioMidiSettings& settings, IAudioStreamClient& client, AudioDeviceHooks hooks)
-    : mSettings(settings), mClient(client), mHooks(std::move(hooks)) {}
+    : mSettings(settings), mClient(client), mHooks(std::move(hooks)), mServerNewsSeen(LastGoneJackServer()) {}
 
 AudioDevices::~AudioDevices() {
   CloseAudioStream();
@@ -189,6 +190,9 @@ bool AudioDevices::OpenAudioStream(unsigned inputId, unsigned outputId, int samp
   mStreamWanted = true;
   mStalledChecks = 0;
   mCallbacksSeen = mCallbacks.load(std::memory_order_relaxed);
+  // A server is back, whether the watch or Preferences found it.
+  if (std::exchange(mServerLost, false) && mHooks.serverBack)
+    mHooks.serverBack();
   return true;
 }
 
@@ -204,6 +208,9 @@ bool AudioDevices::IsStreamRunning() {
 void AudioDevices::CheckStream() {
   if (!mStreamWanted || mNoIO)
     return;
+  const bool jack = mSettings.driverType == kDriverJack;
+  if (jack)
+    HearServerNews();
   const uint32_t callbacks = mCallbacks.load(std::memory_order_relaxed);
   const bool advancing = callbacks != mCallbacksSeen;
   mCallbacksSeen = callbacks;
@@ -214,36 +221,67 @@ void AudioDevices::CheckStream() {
       mHooks.streamPlaying();
     return;
   }
-  // A stream may take a moment before its first callback, and a server may pause briefly.
-  if (running && ++mStalledChecks < kStalledChecksBeforeReopen)
-    return;
+  if (running) {
+    // A stream may take a moment before its first callback, and a server may pause briefly.
+    if (++mStalledChecks < kStalledChecksBeforeReopen)
+      return;
+    // A JACK server that shuts down stops its cycles a moment before it tells its clients, while one that
+    // changed its buffer size plays on at the new size. Until the news comes (or the pause lasts), nothing
+    // is opened: a client that joins a server as it shuts down can leave libjack waiting for good.
+    const std::optional<unsigned> serverFrames = jack ? mApi->ServerBufferFrames() : std::nullopt;
+    if (serverFrames == mBufferFrames && mStalledChecks < kStalledChecksAtTheSameJackBufferSize &&
+        mApi->ServerAnswers())
+      return;
+  }
   if (mLostChecks == 0) {
     const bool closed = !mApi || !mApi->IsStreamOpen();
     GetLogger().Log("Audio stream stopped (%s); reopening it", running  ? "no callbacks"
                                                                : closed ? "closed"
                                                                         : "stopped");
-    // A JACK stream that its back end closed lost its server (a buffer-size change only stops the callbacks).
-    if (closed && mSettings.driverType == kDriverJack && !mServerLost) {
-      mServerLost = true;
-      if (mHooks.serverLost)
-        mHooks.serverLost();
+    // A JACK stream that its back end closed lost its server, as did one whose server no longer answers (a
+    // server stops listening before it tells its clients); a buffer-size change only stops the callbacks.
+    if (jack && mApi && !mServerLost && (closed || !mApi->ServerAnswers())) {
+      mApi->TakeServerAsGone();
+      HearServerNews();
     }
   }
   ++mLostChecks;
   mStalledChecks = 0;
+  // Nothing is opened while the server is away (see above).
+  const bool away = mServerLost && mApi && !mApi->ServerAnswers();
   // A fresh audio API: a JACK server that restarted or changed its buffer size needs a new client.
-  CreateAudioApi();
-  ListAudioDevices();
-  if (StartStream(false)) {
-    GetLogger().Log("Audio stream reopened after %d tries", mLostChecks);
-    mLostChecks = 0;
-    if (std::exchange(mServerLost, false) && mHooks.serverBack)
-      mHooks.serverBack();
-    return;
+  if (!away) {
+    CreateAudioApi();
+    ListAudioDevices();
+    if (StartStream(false)) {
+      GetLogger().Log("Audio stream reopened after %d tries", mLostChecks);
+      mLostChecks = 0;
+      return;
+    }
   }
   mStreamWanted = true; // keep trying while the device is away
   if (mLostChecks == kLostChecksBeforeTelling && mHooks.showError)
     mHooks.showError("Please check the audio settings", "Error");
+}
+
+void AudioDevices::HearServerNews() {
+  const uint64_t gone = LastGoneJackServer();
+  if (gone <= mServerNewsSeen)
+    return;
+  mServerNewsSeen = gone;
+  if (mServerLost)
+    return; // its clients are let go already, and nothing was opened since
+  GetLogger().Log("Audio stream: the JACK server went away");
+  if (mHooks.serverLost)
+    mHooks.serverLost();
+  // A stream reopened meanwhile on the next server plays on: the server is back for the rest too. Otherwise
+  // the API stays, answering nothing, until a server answers again.
+  if (mApi && !mApi->ServerGone() && IsStreamRunning()) {
+    if (mHooks.serverBack)
+      mHooks.serverBack();
+    return;
+  }
+  mServerLost = true;
 }
 
 int AudioDevices::HostAudioCallback(double* output, double* input, unsigned frames, void* self) {

@@ -36,8 +36,9 @@ struct AudioDeviceHooks {
   std::function<std::unique_ptr<IAudioApi>(int driverType)> createApi = CreateRtAudioApi;
   std::function<void()> writeSettings;
   std::function<void(const char* text, const char* caption)> showError;
-  // The JACK server closed the stream (it went away): every client of that server is dead. Called once
-  // per loss; serverBack when a stream plays on the server again.
+  // The JACK server of the stream went away (any client of the process heard so, the back end closed the
+  // stream, or the server stopped answering): every client of that server is dead. Called once per loss;
+  // serverBack when a stream plays on a server again.
   std::function<void()> serverLost;
   std::function<void()> serverBack;
   // Around each stream (UI thread): before it opens, once it has started, at each check that finds it
@@ -89,12 +90,17 @@ public:
 
 private:
   void StopStream();
+  // A JACK server of the program's clients went away, heard by any of them or found so here: the hooks
+  // tell the rest of the program, once per loss.
+  void HearServerNews();
   // Opens the stream for the current settings; tellUser shows "Please check the audio settings" when
   // no stream could be opened.
   bool StartStream(bool tellUser);
 
   static constexpr int kStalledChecksBeforeReopen = 3;
   static constexpr int kLostChecksBeforeTelling = 20;
+  // A JACK server that shuts down tells its clients within a few seconds of its last cycle.
+  static constexpr int kStalledChecksAtTheSameJackBufferSize = 10;
 
   AudioMidiSettings& mSettings;
   IAudioStreamClient& mClient;
@@ -114,7 +120,8 @@ private:
   bool mStreamWanted = false; // a stream was opened and not closed on purpose
   int mStalledChecks = 0;
   int mLostChecks = 0;
-  bool mServerLost = false;
+  bool mServerLost = false;          // the stream's server went away and no stream plays yet
+  uint64_t mServerNewsSeen = 0;      // the last JACK server loss acted on
 };
 
 } // namespace vlm

@@ -5,28 +5,15 @@
 
 namespace vlm {
 
-JackCycleClock::JackCycleClock() {
-  mClient = jack_client_open("Velmora clock", JackNoStartServer, nullptr);
-  if (mClient)
-    jack_on_shutdown(mClient, &JackCycleClock::ServerGone, this);
-}
-
-JackCycleClock::~JackCycleClock() {
-  // A client of a server that went away is let go: closing it crashes libjack once a client of a new
-  // server exists.
-  if (mClient && !mServerGone.load(std::memory_order_acquire))
-    jack_client_close(mClient);
-}
-
 bool JackCycleClock::CycleFrame(uint32_t& frame) const noexcept {
-  if (!mClient || mServerGone.load(std::memory_order_relaxed))
+  if (!mClient || mClient.ServerGone())
     return false;
-  frame = jack_last_frame_time(mClient);
+  frame = jack_last_frame_time(mClient.Get());
   return true;
 }
 
-void JackCycleClock::ServerGone(void* self) {
-  static_cast<JackCycleClock*>(self)->mServerGone.store(true, std::memory_order_release);
+unsigned JackCycleClock::BufferFrames() const noexcept {
+  return mClient && !mClient.ServerGone() ? jack_get_buffer_size(mClient.Get()) : 0;
 }
 
 } // namespace vlm

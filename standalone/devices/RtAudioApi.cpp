@@ -1,10 +1,12 @@
 // RtAudio 5.2 behind the program's audio interface: one adapter that catches everything it throws.
+#include "library/JackClient.h"
 #include "standalone/devices/AudioBackend.h"
 #include "standalone/devices/JackCycleClock.h"
 
 #include <rtaudio/RtAudio.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace vlm {
 namespace {
@@ -13,16 +15,31 @@ void ErrorCallback(RtAudioError::Type, const std::string& errorText) {
   std::fprintf(stderr, "\nerrorCallback: %s\n\n", errorText.c_str());
 }
 
+// On a JACK server the stream is the back end's client there. Once its server went away (whichever client
+// of the process heard it first), nothing more is asked of the back end: closing that client would crash
+// libjack once a client of a new server exists, and the back end may be closing it on a thread of its own
+// already. The back end is then let go unclosed, with the stream's clock.
 class RtAudioApi final : public IAudioApi {
 public:
-  explicit RtAudioApi(RtAudio::Api api) : mAudio(api) { mAudio.showWarnings(false); }
-  ~RtAudioApi() override { CloseStream(); }
+  explicit RtAudioApi(RtAudio::Api api)
+      : mAudio(std::make_unique<RtAudio>(api)), mJack(mAudio->getCurrentApi() == RtAudio::UNIX_JACK) {
+    mAudio->showWarnings(false);
+  }
+  ~RtAudioApi() override {
+    CloseStream();
+    if (StreamServerGone()) {
+      (void)mAudio.release();
+      (void)mClock.release();
+    }
+  }
 
   std::vector<unsigned> DeviceIds() override {
     std::vector<unsigned> ids;
+    if (StreamServerGone())
+      return ids;
     try {
       // RtAudio 5 numbers its devices 0 .. count - 1.
-      for (unsigned i = 0, n = mAudio.getDeviceCount(); i < n; ++i)
+      for (unsigned i = 0, n = mAudio->getDeviceCount(); i < n; ++i)
         ids.push_back(i);
     } catch (const std::exception& e) {
       ErrorCallback(RtAudioError::WARNING, e.what());
@@ -31,8 +48,10 @@ public:
   }
 
   bool GetDeviceInfo(unsigned id, AudioDeviceInfo& info) override {
+    if (StreamServerGone())
+      return false;
     try {
-      RtAudio::DeviceInfo d = mAudio.getDeviceInfo(id);
+      RtAudio::DeviceInfo d = mAudio->getDeviceInfo(id);
       if (!d.probed)
         return false;
       info = {d.name, d.inputChannels, d.outputChannels, d.isDefaultInput, d.isDefaultOutput};
@@ -44,8 +63,10 @@ public:
   }
 
   std::vector<unsigned> SampleRates(unsigned id) override {
+    if (StreamServerGone())
+      return {};
     try {
-      RtAudio::DeviceInfo d = mAudio.getDeviceInfo(id);
+      RtAudio::DeviceInfo d = mAudio->getDeviceInfo(id);
       if (d.probed)
         return d.sampleRates;
     } catch (const std::exception& e) {
@@ -56,6 +77,8 @@ public:
 
   bool OpenStream(const AudioStreamParams& output, const AudioStreamParams* input, unsigned sampleRate,
                   unsigned& bufferFrames, AudioStreamCallback callback, void* userData) override {
+    if (StreamServerGone())
+      return false;
     RtAudio::StreamParameters out{output.deviceId, output.channels, output.firstChannel};
     RtAudio::StreamParameters in{};
     if (input)
@@ -67,12 +90,16 @@ public:
     options.priority = 0;
     mCallback = callback;
     mUserData = userData;
+    // Taken before the stream's client exists: a loss heard meanwhile ends it too.
+    const uint64_t generation = JackServerGeneration();
     try {
-      mAudio.openStream(&out, input ? &in : nullptr, RTAUDIO_FLOAT64, sampleRate, &bufferFrames,
-                        &RtAudioApi::Forward, this, &options, &ErrorCallback);
+      mAudio->openStream(&out, input ? &in : nullptr, RTAUDIO_FLOAT64, sampleRate, &bufferFrames,
+                         &RtAudioApi::Forward, this, &options, &ErrorCallback);
       // RtAudio's JACK stream renders in the server's process cycle, whose frame time places device MIDI.
-      if (mAudio.getCurrentApi() == RtAudio::UNIX_JACK)
+      if (mJack) {
+        mStreamGeneration = generation;
         mClock = std::make_unique<JackCycleClock>();
+      }
       return true;
     } catch (const std::exception& e) {
       ErrorCallback(RtAudioError::SYSTEM_ERROR, e.what());
@@ -81,26 +108,44 @@ public:
   }
 
   bool StartStream() override {
-    return Guard([&] { mAudio.startStream(); });
+    return !StreamServerGone() && Guard([&] { mAudio->startStream(); });
   }
   void AbortStream() override {
+    if (StreamServerGone())
+      return;
     Guard([&] {
-      if (mAudio.isStreamRunning())
-        mAudio.abortStream();
+      if (mAudio->isStreamRunning())
+        mAudio->abortStream();
     });
   }
   void CloseStream() override {
+    if (StreamServerGone())
+      return; // let go with the API
     Guard([&] {
-      if (mAudio.isStreamOpen())
-        mAudio.closeStream();
+      if (mAudio->isStreamOpen())
+        mAudio->closeStream();
     });
     mClock.reset(); // no callback reads it any more
+    mStreamGeneration = 0;
   }
-  bool IsStreamOpen() override { return mAudio.isStreamOpen(); }
-  bool IsStreamRunning() override { return mAudio.isStreamRunning(); }
+  bool IsStreamOpen() override { return !StreamServerGone() && mAudio->isStreamOpen(); }
+  bool IsStreamRunning() override { return !StreamServerGone() && mAudio->isStreamRunning(); }
   bool ServerCycleFrame(uint32_t& frame) noexcept override { return mClock && mClock->CycleFrame(frame); }
+  bool ServerGone() override { return StreamServerGone(); }
+  void TakeServerAsGone() override {
+    if (mJack)
+      NoteJackServerGone(mStreamGeneration ? mStreamGeneration : JackServerGeneration());
+  }
+  std::optional<unsigned> ServerBufferFrames() override {
+    if (!mClock || StreamServerGone())
+      return std::nullopt;
+    return mClock->BufferFrames();
+  }
+  bool ServerAnswers() override { return !mJack || JackServerAnswers(); }
 
 private:
+  bool StreamServerGone() const { return JackServerGone(mStreamGeneration); }
+
   template <typename F> bool Guard(F&& f) {
     try {
       f();
@@ -116,7 +161,9 @@ private:
     return api->mCallback(static_cast<double*>(output), static_cast<double*>(input), frames, api->mUserData);
   }
 
-  RtAudio mAudio;
+  std::unique_ptr<RtAudio> mAudio;
+  bool mJack;
+  uint64_t mStreamGeneration = 0;         // of the JACK server the open stream plays in; 0 for none
   std::unique_ptr<JackCycleClock> mClock; // while a JACK stream is open
   AudioStreamCallback mCallback = nullptr;
   void* mUserData = nullptr;

@@ -2,11 +2,13 @@
 #include "standalone/host/IKeelAPPHost.h"
 
 #include "common/Logger.h"
+#include "library/JackClient.h"
 #include "library/MidiPortIo.h"
 #include "standalone/devices/SettingsFile.h"
 #include "standalone/devices/SettingsValues.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace vlm {
 namespace {
@@ -46,21 +48,10 @@ IKeelAPPHost::IKeelAPPHost(AppHostOptions options)
       mSettingsPath(mOptions.settingsPath.empty() ? SettingsFilePath() : mOptions.settingsPath),
       mMidiBackend(MakeMidiBackend(mOptions)),
       mMidi(*mMidiBackend, mSettings, *this, [this] { WriteSettingsFile(); }),
+      mMidiServerNewsSeen(LastGoneJackServer()),
       mAudio(mSettings, *this,
              AudioDeviceHooks{mOptions.createAudioApi, [this] { WriteSettingsFile(); }, mOptions.showError,
-                              [this] {
-                                mJackConnections.ServerLost();
-                                if (!mMidiBackend->UsesJack())
-                                  return;
-                                mMidi.AbandonClients();
-                                AbandonMidiPortClients(); // the MKS-80 connection lives on the same server
-                              },
-                              [this] {
-                                if (!mMidiBackend->UsesJack())
-                                  return;
-                                mMidi.ReopenFromSettings();
-                                ReopenMidiPorts();
-                              },
+                              [this] { LetGoOfJackMidi(); }, [this] { ReopenJackMidi(); },
                               [this] {
                                 if (mSettings.driverType == kDriverJack)
                                   mJackConnections.BeforeOpen();
@@ -79,6 +70,40 @@ IKeelAPPHost::IKeelAPPHost(AppHostOptions options)
                                 if (playing.driverType == kDriverJack)
                                   mJackConnections.RememberBeforeClose(playing.audioOutputDevice);
                               }}) {}
+
+void IKeelAPPHost::LetGoOfJackMidi() {
+  if (!mMidiBackend->UsesJack())
+    return;
+  mMidi.AbandonClients();
+  AbandonMidiPortClients(); // the MKS-80 connection lives on the same server
+}
+
+void IKeelAPPHost::ReopenJackMidi() {
+  if (!mMidiBackend->UsesJack())
+    return;
+  mMidi.ReopenFromSettings();
+  ReopenMidiPorts();
+}
+
+void IKeelAPPHost::WatchDevices() {
+  mAudio.CheckStream();
+  // The stream's watch hears of a JACK server that goes when the stream plays there; MIDI on a JACK
+  // server beside a stream elsewhere is watched here.
+  if (NoIO() || mSettings.driverType == kDriverJack || !mMidiBackend->UsesJack())
+    return;
+  const uint64_t gone = LastGoneJackServer();
+  if (gone > mMidiServerNewsSeen) {
+    mMidiServerNewsSeen = gone;
+    if (!std::exchange(mMidiServerAway, true)) {
+      GetLogger().Log("MIDI: the JACK server went away");
+      LetGoOfJackMidi();
+    }
+  }
+  if (mMidiServerAway && JackServerAnswers()) {
+    mMidiServerAway = false;
+    ReopenJackMidi();
+  }
+}
 
 IKeelAPPHost::~IKeelAPPHost() {
   mMidi.SetExiting();

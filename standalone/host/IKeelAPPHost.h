@@ -46,6 +46,10 @@ public:
   // Host identity, settings file, audio API and devices, MIDI ports, parameter reset and activation.
   bool InitHost();
   bool StartAudioFromSettings() { return mAudio.StartAudioFromSettings(); }
+  // UI thread, every half second or so: a stream that stopped on its own is opened again (see
+  // AudioDevices::CheckStream), and MIDI ports on a JACK server that went away are let go and opened again
+  // once a server answers, also while the stream plays elsewhere.
+  void WatchDevices();
   // A failed write is logged every time and shown to the user once per run; the settings in memory hold.
   // Writes nothing while a settings file refused at start stands (see SaveSettingsFromPreferences).
   void WriteSettingsFile();
@@ -101,6 +105,14 @@ private:
   void ReportSettingsNotSaved(const std::string& reason);
   std::unique_ptr<IMidiBackend> mMidiBackend;
   MidiDevices mMidi;
+  // The JACK server of the MIDI ports when the stream plays elsewhere: the last loss acted on, and whether
+  // it is still away.
+  uint64_t mMidiServerNewsSeen;
+  bool mMidiServerAway = false;
+  // Every MIDI client on the JACK server (device ports and the MKS-80 connection): let go unclosed when
+  // the server went away, and opened again from the settings when one is back.
+  void LetGoOfJackMidi();
+  void ReopenJackMidi();
   // The user's connections of the JACK stream's ports, kept across its restarts; outlives the stream.
   JackAudioConnections mJackConnections{kAudioStreamName};
   AudioDevices mAudio;

@@ -34,6 +34,7 @@ protected:
       ++apisCreated;
       auto api = std::make_unique<FakeAudioApi>();
       api->devices = devices;
+      api->serverAnswers = &serverAnswers;
       fake = api.get();
       return api;
     };
@@ -55,6 +56,7 @@ protected:
   StubProcessor processor;
   vlm::AudioDeviceHooks hooks;
   FakeAudioApi* fake = nullptr;
+  bool serverAnswers = true;
   int createdDriver = -1;
   int apisCreated = 0;
   int writes = 0;
@@ -179,6 +181,85 @@ TEST_F(AudioDevicesTest, AJackStreamClosedByItsBackEndReportsTheServerLostAndBac
   EXPECT_TRUE(fake->running);
   EXPECT_EQ(lost, 1);
   EXPECT_EQ(back, 1);
+}
+
+// The news that the JACK server went away comes in any order: another client of the process hears it
+// while the stream still looks open, or the stream stops calling back and the server no longer answers.
+// Either way the loss is told once, nothing is opened until a server answers again, and then the stream
+// plays and the server is told back. A stream that stops calling back while its server answers is reopened
+// at once when the server plays at another buffer size, and only after a longer pause at the same size
+// (a server that shuts down stops its cycles before it tells its clients).
+TEST_F(AudioDevicesTest, AJackServerLostIsToldWhicheverNewsComesFirstAndNothingOpensUntilItAnswers) {
+  struct Case {
+    const char* what;
+    bool heardByAnotherClient;
+    bool answers;                          // after the stream stopped
+    std::optional<unsigned> serverFrames;  // the server's buffer size then
+    int checksBeforeReopen;
+    int lost;
+  };
+  const Case cases[] = {
+      {"another client heard the server go", true, false, 512, 1, 1},
+      {"the stream stalled and the server no longer answers", false, false, 512, 3, 1},
+      {"the stream stalled and the server plays at another buffer size", false, true, 1024, 3, 0},
+      {"the stream stalled and the server answers at the same buffer size", false, true, 512, 10, 0},
+  };
+  for (const Case& c : cases) {
+    int lost = 0, back = 0;
+    hooks.serverLost = [&] { ++lost; };
+    hooks.serverBack = [&] { ++back; };
+    serverAnswers = true;
+    settings.driverType = vlm::kDriverJack;
+    settings.bufferFrames = 512;
+    vlm::AudioDevices& a = Make();
+    ASSERT_TRUE(a.StartAudioFromSettings()) << c.what;
+    fake->Pump();
+    a.CheckStream();
+    serverAnswers = c.answers;
+    fake->serverFramesNow = c.serverFrames;
+    if (c.heardByAnotherClient)
+      vlm::NoteJackServerGone(vlm::JackServerGeneration());
+    const int apis = apisCreated;
+    int checks = 0;
+    while (apisCreated == apis && lost == 0 && checks < 20) {
+      a.CheckStream();
+      ++checks;
+    }
+    EXPECT_EQ(checks, c.checksBeforeReopen) << c.what;
+    EXPECT_EQ(lost, c.lost) << c.what;
+    if (c.lost) {
+      for (int i = 0; i < 5; ++i)
+        a.CheckStream();
+      EXPECT_EQ(apisCreated, apis) << c.what << ": nothing opens while no server answers";
+    }
+    serverAnswers = true;
+    a.CheckStream();
+    EXPECT_TRUE(fake->running) << c.what;
+    EXPECT_EQ(lost, c.lost) << c.what;
+    EXPECT_EQ(back, c.lost) << c.what;
+  }
+}
+
+// The news of a loss can come after the stream was already reopened on the next server (the stream stalled
+// and the server was back before any client heard): the stream plays on, and the rest is told the server
+// is back at once.
+TEST_F(AudioDevicesTest, ALossHeardAfterTheStreamPlaysOnTheNextServerLeavesTheStreamAndTellsTheServerBack) {
+  int lost = 0, back = 0;
+  hooks.serverLost = [&] { ++lost; };
+  hooks.serverBack = [&] { ++back; };
+  settings.driverType = vlm::kDriverJack;
+  vlm::AudioDevices& a = Make();
+  ASSERT_TRUE(a.StartAudioFromSettings());
+  const uint64_t before = vlm::JackServerGeneration();
+  fake->streamGeneration = before + 1; // opened on the next server
+  vlm::NoteJackServerGone(before);
+  const int apis = apisCreated;
+  fake->Pump();
+  a.CheckStream();
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(back, 1);
+  EXPECT_EQ(apisCreated, apis);
+  EXPECT_TRUE(a.IsStreamRunning());
 }
 
 TEST_F(AudioDevicesTest, JackUsesTheOutputNameForBothDirections) {

@@ -1,11 +1,13 @@
 // Fake audio and MIDI back ends for the device-selection tests.
 #pragma once
 
+#include "library/JackClient.h"
 #include "standalone/devices/AudioBackend.h"
 #include "standalone/devices/MidiBackend.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ struct FakeMidiWorld {
   std::string openOutput;
   std::vector<std::vector<uint8_t>> sent;
   int inputClients = 0;
+  bool usesJack = false; // the clients live on a JACK server
   bool failOutputOpen = false;
   std::vector<std::string> busyPorts; // ports held by someone else: opening them fails
   bool IsBusy(const std::string& name) const {
@@ -95,6 +98,7 @@ public:
   std::unique_ptr<IMidiOutClient> CreateOutput(const std::string&) override {
     return std::make_unique<FakeMidiOut>(mWorld);
   }
+  bool UsesJack() const override { return mWorld.usesJack; }
   FakeMidiIn* lastInput = nullptr;
 
 private:
@@ -116,6 +120,9 @@ public:
   AudioStreamCallback callback = nullptr;
   void* user = nullptr;
   int aborts = 0;
+  uint64_t streamGeneration = 0;        // of the JACK clients, when the stream opened
+  const bool* serverAnswers = nullptr;  // whether a server answers now (shared by the APIs of a test); yes by default
+  std::optional<unsigned> serverFramesNow; // what the server plays at now, as the stream reads it
 
   std::vector<unsigned> DeviceIds() override {
     std::vector<unsigned> ids;
@@ -150,6 +157,7 @@ public:
     callback = cb;
     user = u;
     open = true;
+    streamGeneration = JackServerGeneration();
     return true;
   }
   bool StartStream() override { return running = open; }
@@ -158,8 +166,18 @@ public:
     running = false;
   }
   void CloseStream() override { open = running = false; }
-  bool IsStreamOpen() override { return open; }
-  bool IsStreamRunning() override { return running; }
+  bool IsStreamOpen() override { return open && !ServerGone(); }
+  bool IsStreamRunning() override { return running && !ServerGone(); }
+  bool ServerGone() override { return JackServerGone(streamGeneration); }
+  void TakeServerAsGone() override { NoteJackServerGone(streamGeneration); }
+  bool ServerAnswers() override { return !serverAnswers || *serverAnswers; }
+  std::optional<unsigned> ServerBufferFrames() override { return serverFramesNow; }
+  // One buffer of the stream, as its device calls back.
+  void Pump() {
+    std::vector<double> buffer(2 * 128);
+    if (running && callback)
+      callback(buffer.data(), nullptr, 128, user);
+  }
 };
 
 } // namespace vlm::testing

@@ -12,11 +12,14 @@
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 #include "common/Logger.h"
+#include "library/JackClient.h"
 #include "tests/processor/SettingsTestSupport.h"
 
 namespace {
@@ -97,6 +100,64 @@ TEST_F(IKeelAPPHostTest, StartsDevicesFromSettingsAndNotesFromAnInputReachThePro
   EXPECT_EQ(buffer[100], 0.5);
   host.reset(); // stream stopped (bounded wait), ports closed, processor deleted last
   EXPECT_TRUE(world.openInputs.empty());
+}
+
+// A socket that listens where a JACK server of that name listens, as long as it lives.
+class ListeningLikeAJackServer {
+public:
+  explicit ListeningLikeAJackServer(const std::string& serverName)
+      : mPath("/dev/shm/jack_" + serverName + "_" + std::to_string(geteuid()) + "_0") {
+    mFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", mPath.c_str());
+    ::unlink(mPath.c_str());
+    mListening = bind(mFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(mFd, 4) == 0;
+  }
+  ~ListeningLikeAJackServer() {
+    ::close(mFd);
+    ::unlink(mPath.c_str());
+  }
+  bool Listening() const { return mListening; }
+
+private:
+  std::string mPath;
+  int mFd = -1;
+  bool mListening = false;
+};
+
+// The stream plays on another driver while the MIDI ports live on a JACK server. When any client hears
+// that server go, the ports are let go (unclosed, as libjack wants) and nothing is opened while no server
+// answers; once one answers, the ports of the settings open again.
+TEST_F(IKeelAPPHostTest, MidiPortsOnAJackServerThatWentAwayOpenAgainOnceAServerAnswers) {
+  const std::string serverName = "vlm-host-midi-" + std::to_string(getpid());
+  const char* before = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string saved = before ? before : "";
+  setenv("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
+  world.usesJack = true;
+  auto host = std::make_unique<vlm::IKeelAPPHost>(options);
+  host->Settings().driverType = vlm::kDriverAlsa;
+  host->Settings().midiInput = "Keys";
+  host->InitHost();
+  ASSERT_EQ(world.openInputs["Keys"], 1);
+  vlm::NoteJackServerGone(vlm::JackServerGeneration());
+  host->WatchDevices();
+  host->WatchDevices();
+  EXPECT_FALSE(host->Midi().HasInputClient()) << "let go while no server answers";
+  EXPECT_EQ(world.inputClients, 2) << "let go unclosed: the input's client and the listing one";
+  {
+    ListeningLikeAJackServer server(serverName);
+    ASSERT_TRUE(server.Listening());
+    host->WatchDevices();
+  }
+  EXPECT_TRUE(host->Midi().HasInputClient());
+  EXPECT_EQ(world.openInputs["Keys"], 2) << "opened again beside the one let go";
+  EXPECT_EQ(host->Settings().midiInput, "Keys");
+  host.reset();
+  if (before)
+    setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+  else
+    unsetenv("JACK_DEFAULT_SERVER");
 }
 
 TEST_F(IKeelAPPHostTest, NoIOOpensNothing) {

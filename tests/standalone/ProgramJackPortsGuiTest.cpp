@@ -139,8 +139,9 @@ TEST_F(ProgramJackPortsGuiTest, AKeyboardThatLeavesReleasesWhatItHeldAndOnlyThat
   const uint8_t otherKey = 72;
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    if (c.otherHolds)
+    if (c.otherHolds) {
       EXPECT_TRUE(PlayUntilHeard(other, {{0x90, otherKey, 100}})) << c.what << ": the other keyboard";
+    }
     EXPECT_TRUE(PlayUntilHeard(*mKeyboards[i], c.leaving)) << c.what;
     std::this_thread::sleep_for(100ms); // the keyboard's cycle has passed its events on
     mKeyboards[i].reset();              // leaves the server

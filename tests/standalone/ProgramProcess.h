@@ -37,6 +37,18 @@ inline void RemoveTree(const fs::path& root) {
     std::this_thread::sleep_for(100ms);
 }
 
+// A command's standard output.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
 // One start of the program in a fresh per-user environment.
 class ProgramProcess {
 public:
@@ -87,8 +99,9 @@ public:
       _exit(127);
     }
   }
-  // Exit code, or -1 when it did not end in time (then it is killed).
-  int Wait(std::chrono::milliseconds limit) {
+  // Exit code, or -1 when it did not end in time (then it is killed); stacks, when given, gets where each
+  // of its threads waited then.
+  int Wait(std::chrono::milliseconds limit, std::string* stacks = nullptr) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (mPid > 0 && std::chrono::steady_clock::now() < end) {
       int status = 0;
@@ -98,8 +111,17 @@ public:
       }
       std::this_thread::sleep_for(20ms);
     }
+    if (stacks)
+      *stacks = Stacks();
     Kill();
     return -1;
+  }
+  // Where each of its threads is now, for a report of a program that does not get on.
+  std::string Stacks() const {
+    if (mPid <= 0)
+      return {};
+    return CommandOutput("gdb -batch -p " + std::to_string(mPid) +
+                         " -ex 'thread apply all bt 30' 2>&1 | grep -E '^(Thread|#)'");
   }
   void Signal(int sig) {
     if (mPid > 0)
@@ -127,18 +149,6 @@ private:
   pid_t mPid = -1;
   std::vector<std::string> mEnv;
 };
-
-// A command's standard output.
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
 
 // The X window ids of windows with exactly this title, from the display's window tree; GTK's tiny
 // hidden leader window (which carries the program's name too) is left out.

@@ -1,0 +1,124 @@
+// JACK clients in generations: a loss heard by one ends the generation of all.
+#include "library/JackClient.h"
+
+#include <jack/jack.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace vlm {
+namespace {
+
+std::atomic<uint64_t> gGeneration{1}; // of the clients opened now
+std::atomic<uint64_t> gLastGone{0};   // the last generation whose server went away
+
+void RaiseTo(std::atomic<uint64_t>& value, uint64_t wanted) {
+  uint64_t seen = value.load(std::memory_order_acquire);
+  while (seen < wanted && !value.compare_exchange_weak(seen, wanted, std::memory_order_acq_rel))
+    ;
+}
+
+} // namespace
+
+uint64_t JackServerGeneration() noexcept {
+  return gGeneration.load(std::memory_order_acquire);
+}
+
+void NoteJackServerGone(uint64_t generation) noexcept {
+  if (generation == 0)
+    return;
+  RaiseTo(gLastGone, generation);
+  // Clients opened from now on belong to the next server.
+  RaiseTo(gGeneration, generation + 1);
+}
+
+bool JackServerGone(uint64_t generation) noexcept {
+  return generation != 0 && generation <= gLastGone.load(std::memory_order_acquire);
+}
+
+uint64_t LastGoneJackServer() noexcept {
+  return gLastGone.load(std::memory_order_acquire);
+}
+
+bool JackServerAnswers() {
+  const char* named = std::getenv("JACK_DEFAULT_SERVER");
+  std::string server = named && *named ? named : "default";
+  std::replace(server.begin(), server.end(), '/', '_');
+  const std::string owner = std::getenv("JACK_PROMISCUOUS_SERVER") ? "" : "_" + std::to_string(geteuid());
+  const std::string path = "/dev/shm/jack_" + server + owner + "_0";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (socketFd < 0)
+    return false;
+  // A full backlog (EAGAIN) still means a server is there; a socket left by a killed one refuses.
+  const bool answers =
+      connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
+  close(socketFd);
+  return answers;
+}
+
+JackClient::JackClient(const std::string& name) {
+  // The generation is taken before the client exists: a loss heard meanwhile then ends it too.
+  const uint64_t generation = JackServerGeneration();
+  mClient = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+  if (!mClient)
+    return;
+  mGeneration = generation;
+  jack_on_shutdown(mClient, &JackClient::ServerShutDown,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(generation)));
+}
+
+JackClient::JackClient(JackClient&& other) noexcept
+    : mClient(std::exchange(other.mClient, nullptr)), mGeneration(std::exchange(other.mGeneration, 0)),
+      mActive(std::exchange(other.mActive, false)) {}
+
+JackClient& JackClient::operator=(JackClient&& other) noexcept {
+  if (this != &other) {
+    Close();
+    mClient = std::exchange(other.mClient, nullptr);
+    mGeneration = std::exchange(other.mGeneration, 0);
+    mActive = std::exchange(other.mActive, false);
+  }
+  return *this;
+}
+
+bool JackClient::Activate() {
+  if (!mClient || ServerGone())
+    return false;
+  mActive = jack_activate(mClient) == 0;
+  return mActive;
+}
+
+void JackClient::Deactivate() {
+  if (mActive && !ServerGone())
+    jack_deactivate(mClient);
+  mActive = false;
+}
+
+void JackClient::Close() {
+  if (!mClient)
+    return;
+  if (!ServerGone()) {
+    Deactivate();
+    jack_client_close(mClient);
+  }
+  mClient = nullptr;
+  mActive = false;
+}
+
+void JackClient::ServerShutDown(void* generation) {
+  NoteJackServerGone(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(generation)));
+}
+
+} // namespace vlm
