@@ -2,6 +2,7 @@
 #include "library/JackAudioConnections.h"
 
 #include "common/Logger.h"
+#include "library/JackClient.h"
 #include "library/JackMidiPorts.h"
 
 #include <jack/jack.h>
@@ -10,8 +11,6 @@
 
 namespace vlm {
 namespace {
-
-constexpr const char* kHelperClientName = "Velmora ports";
 
 std::string ClientOf(const std::string& port) {
   return port.substr(0, port.find(':'));
@@ -34,9 +33,8 @@ std::vector<std::string> StreamClients(jack_client_t* client, const std::string&
 } // namespace
 
 jack_client_t* JackAudioConnections::Client() {
-  if (!mJack || mJack.ServerGone())
-    mJack = JackClient(kHelperClientName);
-  return mJack.Get();
+  const JackHelper helper = TheJackHelper();
+  return helper.Usable() ? helper.client : nullptr;
 }
 
 void JackAudioConnections::BeforeOpen() {

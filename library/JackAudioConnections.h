@@ -1,22 +1,19 @@
 // The connections of the program's audio ports on the JACK server, remembered while its stream plays and
 // made again once the next stream has its ports, so that a restart of the stream (the server changed its
 // buffer size, or Preferences applied new settings) keeps what the user connected: a recorder, a mixer, a
-// DAW's inputs. The audio library's own client is out of reach, so a client of ours finds the stream's
-// ports by name and reads and makes their connections.
+// DAW's inputs. The audio library's own client is out of reach, so the process's helper client (see
+// JackHelper) finds the stream's ports by name and reads and makes their connections.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "library/JackClient.h"
+typedef struct _jack_client jack_client_t;
 
 namespace vlm {
 
-// Threads: the UI thread. The client of ours joins the running server (none is started) at the first
-// call that finds one; it never joins the server's cycles, and reading the connections asks nothing of
-// the server. A client whose server went away is let go unclosed (see JackClient), and a new one joins
-// the next server.
+// Threads: the UI thread. Reading the connections asks nothing of the server.
 class JackAudioConnections {
 public:
   // The stream's client is named streamName, or streamName-NN when that name is taken.
@@ -46,15 +43,14 @@ private:
     bool operator==(const Connection&) const = default;
   };
 
-  // The client of ours on the running server, or null without one; what was remembered stays when the
-  // server of the one before went away, for the next server.
+  // The helper client on the running server, or null without one. What was remembered stays when a server
+  // went away, for the next server.
   jack_client_t* Client();
   // The connections of the current stream's ports; none without its client.
   std::optional<std::vector<Connection>> Read();
   void Keep(std::vector<Connection> connections, const std::string& device);
 
   std::string mStreamName;
-  JackClient mJack;
   std::vector<std::string> mClientsBefore;
   std::string mStreamClient; // the current stream's client on the server, once found
   std::string mDevice;       // the device the remembered stream played on

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace vlm {
@@ -45,27 +46,6 @@ bool JackServerGone(uint64_t generation) noexcept {
 
 uint64_t LastGoneJackServer() noexcept {
   return gLastGone.load(std::memory_order_acquire);
-}
-
-bool JackServerAnswers() {
-  const char* named = std::getenv("JACK_DEFAULT_SERVER");
-  std::string server = named && *named ? named : "default";
-  std::replace(server.begin(), server.end(), '/', '_');
-  const std::string owner = std::getenv("JACK_PROMISCUOUS_SERVER") ? "" : "_" + std::to_string(geteuid());
-  const std::string path = "/dev/shm/jack_" + server + owner + "_0";
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path)
-    return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (socketFd < 0)
-    return false;
-  // A full backlog (EAGAIN) still means a server is there; a socket left by a killed one refuses.
-  const bool answers =
-      connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
-  close(socketFd);
-  return answers;
 }
 
 JackClient::JackClient(const std::string& name) {
@@ -115,6 +95,61 @@ void JackClient::Close() {
   }
   mClient = nullptr;
   mActive = false;
+}
+
+namespace {
+
+// The server a client opened now joins: JACK_DEFAULT_SERVER, else the default one.
+std::string DefaultServerName() {
+  const char* named = std::getenv("JACK_DEFAULT_SERVER");
+  return named && *named ? named : "default";
+}
+
+} // namespace
+
+bool JackServerAnswers() {
+  std::string server = DefaultServerName();
+  std::replace(server.begin(), server.end(), '/', '_');
+  const std::string owner = std::getenv("JACK_PROMISCUOUS_SERVER") ? "" : "_" + std::to_string(geteuid());
+  const std::string path = "/dev/shm/jack_" + server + owner + "_0";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (socketFd < 0)
+    return false;
+  // A full backlog (EAGAIN) still means a server is there; a socket left by a killed one refuses.
+  const bool answers =
+      connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
+  close(socketFd);
+  return answers;
+}
+
+JackHelper TheJackHelper() {
+  struct Helper {
+    JackClient client;
+    std::string server; // the name it joined under
+    pid_t process;      // a forked child has the client but none of its threads
+  };
+  static std::mutex lock;
+  static Helper* helper = nullptr; // never closed while its server lives (see JackHelper)
+  std::lock_guard<std::mutex> guard(lock);
+  if (helper && helper->client.ServerGone()) {
+    delete helper; // let go unclosed
+    helper = nullptr;
+  }
+  const std::string server = DefaultServerName();
+  if (helper && (helper->process != getpid() || helper->server != server))
+    helper = nullptr; // not this process's, or of another server: left as it is
+  if (!helper) {
+    JackClient opened("Velmora ports");
+    if (!opened)
+      return {};
+    helper = new Helper{std::move(opened), server, getpid()};
+  }
+  return {helper->client.Get(), helper->client.Generation()};
 }
 
 void JackClient::ServerShutDown(void* generation) {

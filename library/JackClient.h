@@ -38,6 +38,7 @@ public:
   JackClient& operator=(const JackClient&) = delete;
 
   jack_client_t* Get() const noexcept { return mClient; }
+  uint64_t Generation() const noexcept { return mGeneration; }
   explicit operator bool() const noexcept { return mClient != nullptr; }
   // The client's server went away: nothing may be asked of the client any more.
   bool ServerGone() const noexcept { return mClient && JackServerGone(mGeneration); }
@@ -57,5 +58,18 @@ private:
   uint64_t mGeneration = 0;
   bool mActive = false;
 };
+
+// The process's one client on the JACK server for what needs a client but neither ports nor the server's
+// cycles: lists of ports and their connections, connections made, the server's frame time and buffer size.
+// It stays for the life of the process, since libjack can hang for good in a client's close while other
+// clients come and go on the server; a use after its server went away opens one on the next server.
+struct JackHelper {
+  jack_client_t* client = nullptr; // null without a server
+  uint64_t generation = 0;
+  // Neither missing nor of a server that went away: it may be asked.
+  bool Usable() const noexcept { return client && !JackServerGone(generation); }
+};
+// Any thread, one at a time; a client that joins the server is opened only while none is usable.
+JackHelper TheJackHelper();
 
 } // namespace vlm

@@ -2,7 +2,6 @@
 
 #include <jack/jack.h>
 
-#include <stdexcept>
 
 namespace vlm {
 namespace {
@@ -29,12 +28,6 @@ std::vector<std::string> JackMidiSources(jack_client_t* client) {
 
 std::vector<std::string> JackMidiDestinations(jack_client_t* client) {
   return MidiPorts(client, JackPortIsInput);
-}
-
-JackListingClient::JackListingClient(const std::string& clientName)
-    : mClient(clientName) {
-  if (!mClient)
-    throw std::runtime_error("JackListingClient: the JACK server is not running");
 }
 
 } // namespace vlm

@@ -12,8 +12,39 @@
 namespace vlm {
 
 JackMidiReader::JackMidiReader(const std::string& clientName, EventHandler handler, void* user)
-    : mHandler(handler), mUser(user) {
-  mClient = JackClient(clientName);
+    : mClientName(clientName), mHandler(handler), mUser(user) {
+  if (!TheJackHelper().Usable())
+    throw std::runtime_error("JackMidiReader: the JACK server is not running");
+}
+
+JackMidiReader::~JackMidiReader() {
+  ClosePort();
+  mClient.Close(); // no notice comes in once the members it reads go
+}
+
+unsigned JackMidiReader::PortCount() {
+  const JackHelper helper = TheJackHelper();
+  return helper.Usable() ? unsigned(JackMidiSources(helper.client).size()) : 0;
+}
+
+std::string JackMidiReader::PortName(unsigned index) {
+  const JackHelper helper = TheJackHelper();
+  const std::vector<std::string> names =
+      helper.Usable() ? JackMidiSources(helper.client) : std::vector<std::string>{};
+  if (index >= names.size())
+    throw std::out_of_range("JackMidiReader: no MIDI source " + std::to_string(index));
+  return names[index];
+}
+
+std::vector<std::string> JackMidiReader::Destinations() {
+  const JackHelper helper = TheJackHelper();
+  return helper.Usable() ? JackMidiDestinations(helper.client) : std::vector<std::string>{};
+}
+
+void JackMidiReader::OpenClient() {
+  if (mClient && !mClient.ServerGone())
+    return;
+  mClient = JackClient(mClientName);
   if (!mClient)
     throw std::runtime_error("JackMidiReader: the JACK server is not running");
   if (jack_set_process_callback(mClient.Get(), &JackMidiReader::Process, this) != 0 ||
@@ -23,32 +54,11 @@ JackMidiReader::JackMidiReader(const std::string& clientName, EventHandler handl
   }
 }
 
-JackMidiReader::~JackMidiReader() {
-  ClosePort();
-  mClient.Close(); // no notice comes in once the members it reads go
-}
-
-// A client whose server went away lists nothing: libjack frees such clients at the next open.
-unsigned JackMidiReader::PortCount() {
-  return mClient.ServerGone() ? 0 : unsigned(JackMidiSources(mClient.Get()).size());
-}
-
-std::string JackMidiReader::PortName(unsigned index) {
-  const std::vector<std::string> names =
-      mClient.ServerGone() ? std::vector<std::string>{} : JackMidiSources(mClient.Get());
-  if (index >= names.size())
-    throw std::out_of_range("JackMidiReader: no MIDI source " + std::to_string(index));
-  return names[index];
-}
-
-std::vector<std::string> JackMidiReader::Destinations() {
-  return mClient.ServerGone() ? std::vector<std::string>{} : JackMidiDestinations(mClient.Get());
-}
-
 void JackMidiReader::OpenPort(unsigned index, const std::string& portName) {
   const std::string source = PortName(index);
   if (IsPortOpen())
     throw std::runtime_error("JackMidiReader: a port is open already");
+  OpenClient();
   // The port comes while the client is out of the server's cycles and the client joins them only while
   // it is open: libjack walks an active client's ports on another thread (see JackMidiWriter.h), and an
   // idle processor (a plug-in instance with no MKS-80 port, a render) has no business in the cycles.

@@ -24,7 +24,8 @@ public:
   // that frame falls on the device clock.
   using EventHandler = void (*)(const uint8_t* bytes, size_t size, const keel::DeviceTime& time, void* user);
 
-  // A client of the running server (none is started); throws std::runtime_error without one.
+  // Lists through the process's helper client (see JackHelper); the input's own client joins the server at
+  // the first OpenPort and stays. Throws std::runtime_error without a running server (none is started).
   JackMidiReader(const std::string& clientName, EventHandler handler, void* user);
   ~JackMidiReader();
   JackMidiReader(const JackMidiReader&) = delete;
@@ -46,10 +47,13 @@ public:
   void SetSourceGoneHandler(SourceGoneHandler handler, void* user);
 
 private:
+  // The input's own client on the running server, with its callbacks; throws without a server.
+  void OpenClient();
   static int Process(uint32_t frames, void* self);
   static void PortConnect(uint32_t a, uint32_t b, int connect, void* self);
 
-  JackClient mClient; // in the server's cycles while the port is open
+  std::string mClientName;
+  JackClient mClient; // from the first open on; in the server's cycles while the port is open
   std::atomic<jack_port_t*> mPort{nullptr};
   EventHandler mHandler;
   void* mUser;

@@ -1,4 +1,4 @@
-// The JACK server's cycle frame time through a client of its own.
+// The JACK server's cycle frame time and buffer size through the helper client.
 #include "standalone/devices/JackCycleClock.h"
 
 #include <jack/jack.h>
@@ -6,14 +6,14 @@
 namespace vlm {
 
 bool JackCycleClock::CycleFrame(uint32_t& frame) const noexcept {
-  if (!mClient || mClient.ServerGone())
+  if (!mHelper.Usable())
     return false;
-  frame = jack_last_frame_time(mClient.Get());
+  frame = jack_last_frame_time(mHelper.client);
   return true;
 }
 
 unsigned JackCycleClock::BufferFrames() const noexcept {
-  return mClient && !mClient.ServerGone() ? jack_get_buffer_size(mClient.Get()) : 0;
+  return mHelper.Usable() ? jack_get_buffer_size(mHelper.client) : 0;
 }
 
 } // namespace vlm

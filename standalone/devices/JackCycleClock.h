@@ -7,14 +7,13 @@
 
 namespace vlm {
 
-// A client of the running JACK server that never joins its cycles: inside a cycle, it reads that cycle's
-// frame time, and outside the server's buffer size (the stream's own client is the audio library's, out of
-// reach).
+// Reads, through the process's helper client (the stream's own client is the audio library's, out of
+// reach), the frame time of the server's cycle from inside that cycle, and the server's buffer size.
 // Threads: made and destroyed on the UI thread while no stream callback runs; CycleFrame on the audio
 // thread, BufferFrames on the UI thread.
 class JackCycleClock {
 public:
-  JackCycleClock() : mClient("Velmora clock") {}
+  JackCycleClock() : mHelper(TheJackHelper()) {}
 
   // In the server's process cycle: reads shared memory, never blocks. False without a server.
   bool CycleFrame(uint32_t& frame) const noexcept;
@@ -22,7 +21,7 @@ public:
   unsigned BufferFrames() const noexcept;
 
 private:
-  JackClient mClient;
+  JackHelper mHelper;
 };
 
 } // namespace vlm

@@ -1,6 +1,7 @@
 // RtAudio 5.2 behind the program's audio interface: one adapter that catches everything it throws.
 #include "library/JackClient.h"
 #include "standalone/devices/AudioBackend.h"
+#include "standalone/devices/JackAudioDevices.h"
 #include "standalone/devices/JackCycleClock.h"
 
 #include <rtaudio/RtAudio.h>
@@ -15,7 +16,8 @@ void ErrorCallback(RtAudioError::Type, const std::string& errorText) {
   std::fprintf(stderr, "\nerrorCallback: %s\n\n", errorText.c_str());
 }
 
-// On a JACK server the stream is the back end's client there. Once its server went away (whichever client
+// On a JACK server the devices are listed through the helper client (see JackAudioDevices.h), and the
+// stream is the back end's client there. Once its server went away (whichever client
 // of the process heard it first), nothing more is asked of the back end: closing that client would crash
 // libjack once a client of a new server exists, and the back end may be closing it on a thread of its own
 // already. The back end is then let go unclosed, with the stream's clock.
@@ -37,6 +39,11 @@ public:
     std::vector<unsigned> ids;
     if (StreamServerGone())
       return ids;
+    if (mJack) {
+      for (unsigned i = 0, n = unsigned(ListJackAudioDevices().size()); i < n; ++i)
+        ids.push_back(i);
+      return ids;
+    }
     try {
       // RtAudio 5 numbers its devices 0 .. count - 1.
       for (unsigned i = 0, n = mAudio->getDeviceCount(); i < n; ++i)
@@ -50,6 +57,13 @@ public:
   bool GetDeviceInfo(unsigned id, AudioDeviceInfo& info) override {
     if (StreamServerGone())
       return false;
+    if (mJack) {
+      const std::vector<JackAudioDevice> devices = ListJackAudioDevices();
+      if (id >= devices.size())
+        return false;
+      info = devices[id].info;
+      return true;
+    }
     try {
       RtAudio::DeviceInfo d = mAudio->getDeviceInfo(id);
       if (!d.probed)
@@ -65,6 +79,10 @@ public:
   std::vector<unsigned> SampleRates(unsigned id) override {
     if (StreamServerGone())
       return {};
+    if (mJack) {
+      const std::vector<JackAudioDevice> devices = ListJackAudioDevices();
+      return id < devices.size() ? std::vector<unsigned>{devices[id].sampleRate} : std::vector<unsigned>{};
+    }
     try {
       RtAudio::DeviceInfo d = mAudio->getDeviceInfo(id);
       if (d.probed)

@@ -4,12 +4,15 @@
 
 #include "Keel/Core/DeviceClock.h"
 #include "Keel/Platform/MidiApiChoice.h"
+#include "library/JackClient.h"
 #include "library/JackMidiOutput.h"
 #include "library/JackMidiPorts.h"
 #include "library/JackMidiReader.h"
 #include "standalone/devices/AssembledMidiInput.h"
 
 #include <rtmidi/RtMidi.h>
+
+#include <stdexcept>
 
 namespace vlm {
 namespace {
@@ -94,12 +97,14 @@ private:
   RtMidiOut mOut;
 };
 
-// Lists through a client that never joins the server's cycles; the port's own client lives only while
-// the port is open.
+// Lists through the process's helper client (see JackHelper); the port's own client lives only while the
+// port is open.
 class JackMidiOutClient final : public IMidiOutClient {
 public:
-  explicit JackMidiOutClient(const std::string& clientName)
-      : mLister(clientName), mOutput(clientName, [this] { return mLister.Destinations(); }) {}
+  explicit JackMidiOutClient(const std::string& clientName) : mOutput(clientName, &Destinations) {
+    if (!TheJackHelper().Usable())
+      throw std::runtime_error("JackMidiOutClient: the JACK server is not running");
+  }
 
   unsigned PortCount() override { return mOutput.PortCount(); }
   std::string PortName(unsigned index) override { return mOutput.PortName(index); }
@@ -109,7 +114,11 @@ public:
   void Send(const uint8_t* bytes, size_t size) override { mOutput.Send(bytes, size); }
 
 private:
-  JackListingClient mLister;
+  static std::vector<std::string> Destinations() {
+    const JackHelper helper = TheJackHelper();
+    return helper.Usable() ? JackMidiDestinations(helper.client) : std::vector<std::string>{};
+  }
+
   JackMidiOutput mOutput;
 };
 

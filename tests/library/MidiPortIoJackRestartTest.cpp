@@ -71,10 +71,14 @@ int RunUnusedPair(const std::string& serverName, int reportFd) {
   jack_client_t* peer = jack_client_open("vlmpeer", JackNoStartServer, nullptr);
   if (!peer)
     return 3;
+  // The pair's own client, or the process's helper that lists for it.
   const auto velmoraIsAClient = [peer] {
-    char* uuid = jack_get_uuid_for_client_name(peer, vlm::kMidiClientName);
-    const bool found = uuid != nullptr;
-    jack_free(uuid);
+    bool found = false;
+    for (const char* name : {vlm::kMidiClientName, "Velmora ports"}) {
+      char* uuid = jack_get_uuid_for_client_name(peer, name);
+      found = found || uuid != nullptr;
+      jack_free(uuid);
+    }
     return found;
   };
   int code = 0;

@@ -2,6 +2,7 @@
 // MKS-80 connection) are never listed, opened or found by name; its clients carry the program's name; a
 // broken system-exclusive message leaves the input listening; a pair with no port open stays out of the
 // server's cycles.
+#include "library/JackClient.h"
 #include "library/MidiPortIo.h"
 
 #include "BrokenSysExCases.h"
@@ -115,8 +116,8 @@ int ThreadCount() {
 
 // Every active JACK client takes part in each of the server's cycles, with a process thread of its own;
 // processors by the dozen (a host's instances, the bank check's renders) with an active client each drag
-// the server into xruns and make every client's start and stop wait on its cycles. So a pair makes its
-// one client (listing both ways, reading the input) only when its ports are first listed or opened, and an
+// the server into xruns and make every client's start and stop wait on its cycles. So a pair lists through
+// the process's one helper client, makes its input's client only when the input first opens and an
 // output's client only while that port is open; a pair joins the cycles only while a port is open, and
 // until then each client holds no more threads than one that never activates.
 TEST(MidiPortIoJack, APortPairJoinsTheServersCyclesOnlyWhileAPortIsOpen) {
@@ -133,6 +134,7 @@ TEST(MidiPortIoJack, APortPairJoinsTheServersCyclesOnlyWhileAPortIsOpen) {
     idleClientThreads = ThreadCount() - before;
     jack_client_close(idle);
   }
+  ASSERT_TRUE(vlm::TheJackHelper().Usable()) << "the process's helper, which lists for every pair";
   struct Case {
     const char* what;
     std::function<void(vlm::MidiPortIo&)> use;
@@ -143,9 +145,9 @@ TEST(MidiPortIoJack, APortPairJoinsTheServersCyclesOnlyWhileAPortIsOpen) {
   const std::string fromMks = mks.Output();
   const Case cases[] = {
       {"nothing listed or opened", [](vlm::MidiPortIo&) {}, 0, false},
-      {"ports listed both ways", [](vlm::MidiPortIo& io) { io.ListInputs(), io.ListOutputs(); }, 1, false},
-      {"output opened and closed", [&](vlm::MidiPortIo& io) { io.OpenOut(toMks), io.CloseOut(); }, 1, false},
-      {"output open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenOut(toMks)); }, 2, true},
+      {"ports listed both ways", [](vlm::MidiPortIo& io) { io.ListInputs(), io.ListOutputs(); }, 0, false},
+      {"output opened and closed", [&](vlm::MidiPortIo& io) { io.OpenOut(toMks), io.CloseOut(); }, 0, false},
+      {"output open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenOut(toMks)); }, 1, true},
       {"input open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenIn(fromMks)); }, 1, true},
       {"both open", [&](vlm::MidiPortIo& io) { ASSERT_TRUE(io.OpenIn(fromMks) && io.OpenOut(toMks)); }, 2,
        true},

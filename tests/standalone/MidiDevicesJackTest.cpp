@@ -26,24 +26,30 @@ std::string ClientOf(const std::string& port) {
   return port.substr(0, port.find(':'));
 }
 
-TEST(MidiDevicesJack, OwnPortsNeverAppearInTheListsAndClientsAreNamedAfterTheProgram) {
-  setenv("VELMORA_MIDI_API", "jack", 1);
-  jacktest::MidiPeer other("vlmports", "keys", "synth");
-  if (!other.Opened())
-    GTEST_SKIP() << "no JACK server";
-  ASSERT_TRUE(other.Active());
-  const std::string& keys = other.Output();
-  const std::string& synth = other.Input();
-  const std::vector<std::string> portsBefore = jacktest::MidiPorts(other.Client());
+// Exit codes of the child: 0 all well, others name the step that failed. The lists are checked in a child on
+// a server of its own, as the other case here: a process keeps one helper client on the server it first
+// listed, and libjack serves one server per process.
+int RunOwnPortsListed(const std::string& serverName, int reportFd) {
+  const pid_t server = jacktest::StartReportedServer(serverName, reportFd);
+  if (server < 0)
+    return 2;
+  int code = 0;
   {
+    jacktest::MidiPeer other("vlmports", "keys", "synth");
+    if (!other.Active())
+      return 3;
+    const std::string& keys = other.Output();
+    const std::string& synth = other.Input();
+    const std::vector<std::string> portsBefore = jacktest::MidiPorts(other.Client());
     std::unique_ptr<vlm::IMidiBackend> backend = vlm::CreateRtMidiBackend();
     vlm::AudioMidiSettings settings;
     NullSink sink;
     vlm::MidiDevices midi(*backend, settings, sink, nullptr);
-    ASSERT_TRUE(midi.InitMidi(false));
+    if (!midi.InitMidi(false))
+      return 4;
     midi.ProbeMidiIO();
-    ASSERT_TRUE(midi.SelectMIDIDevice(vlm::MidiDevices::kIn, keys));
-    ASSERT_TRUE(midi.SelectMIDIDevice(vlm::MidiDevices::kOut, synth));
+    if (!midi.SelectMIDIDevice(vlm::MidiDevices::kIn, keys) || !midi.SelectMIDIDevice(vlm::MidiDevices::kOut, synth))
+      return 5;
     midi.ProbeMidiIO();
 
     // The MIDI ports that came with the program's open input and output are its own.
@@ -51,21 +57,28 @@ TEST(MidiDevicesJack, OwnPortsNeverAppearInTheListsAndClientsAreNamedAfterThePro
     for (const std::string& port : jacktest::MidiPorts(other.Client()))
       if (std::find(portsBefore.begin(), portsBefore.end(), port) == portsBefore.end())
         ownClients.push_back(ClientOf(port));
-    ASSERT_GE(ownClients.size(), 2u) << "the open input and output have ports";
+    if (ownClients.size() < 2)
+      code = 6; // the open input and output have ports
     for (const std::string& client : ownClients)
-      EXPECT_EQ(client.rfind("Velmora", 0), 0u) << client;
-
+      if (code == 0 && client.rfind("Velmora", 0) != 0)
+        code = 7;
     auto listed = [](const std::vector<std::string>& names, const std::string& name) {
       return std::find(names.begin(), names.end(), name) != names.end();
     };
-    EXPECT_TRUE(listed(midi.InputNames(), keys));
-    EXPECT_TRUE(listed(midi.OutputNames(), synth));
+    if (code == 0 && (!listed(midi.InputNames(), keys) || !listed(midi.OutputNames(), synth)))
+      code = 8;
     for (const auto* names : {&midi.InputNames(), &midi.OutputNames()})
       for (const std::string& name : *names)
-        EXPECT_FALSE(std::find(ownClients.begin(), ownClients.end(), ClientOf(name)) != ownClients.end())
-            << "own port listed: " << name;
+        if (code == 0 && std::find(ownClients.begin(), ownClients.end(), ClientOf(name)) != ownClients.end())
+          code = 9; // an own port listed
     midi.Shutdown();
   }
+  jacktest::StopServer(server);
+  return code;
+}
+
+TEST(MidiDevicesJack, OwnPortsNeverAppearInTheListsAndClientsAreNamedAfterTheProgram) {
+  jacktest::ExpectChildPasses("vlm-dev-own-" + std::to_string(getpid()), &RunOwnPortsListed);
 }
 
 // libjack walks an active client's list of ports on the client's notification thread each time the
