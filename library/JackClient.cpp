@@ -8,17 +8,27 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
+
+#include "common/Logger.h"
 
 namespace vlm {
 namespace {
 
 std::atomic<uint64_t> gGeneration{1}; // of the clients opened now
 std::atomic<uint64_t> gLastGone{0};   // the last generation whose server went away
+std::atomic<int> gClosesWaiting{0};  // closes that did not return in time and have not since
+
+// A close takes a few round trips to the server; a loaded machine may take a second or two.
+constexpr auto kCloseLimit = std::chrono::seconds(5);
 
 void RaiseTo(std::atomic<uint64_t>& value, uint64_t wanted) {
   uint64_t seen = value.load(std::memory_order_acquire);
@@ -48,7 +58,52 @@ uint64_t LastGoneJackServer() noexcept {
   return gLastGone.load(std::memory_order_acquire);
 }
 
+bool CloseJackClientWithin(std::function<void()> close) {
+  struct Close {
+    std::mutex lock;
+    std::condition_variable done;
+    bool returned = false;
+    bool late = false;
+  };
+  auto state = std::make_shared<Close>();
+  std::thread closing;
+  try {
+    closing = std::thread([state, close = std::move(close)] {
+      close();
+      std::lock_guard<std::mutex> guard(state->lock);
+      state->returned = true;
+      if (state->late) {
+        gClosesWaiting.fetch_sub(1, std::memory_order_acq_rel);
+        GetLogger().Log("JACK: the close that waited has returned");
+      }
+      state->done.notify_all();
+    });
+  } catch (const std::exception&) {
+    return false; // no thread to close on: the client is let go
+  }
+  {
+    std::unique_lock<std::mutex> guard(state->lock);
+    if (!state->done.wait_for(guard, kCloseLimit, [&] { return state->returned; })) {
+      state->late = true;
+      gClosesWaiting.fetch_add(1, std::memory_order_acq_rel);
+      GetLogger().Log("JACK: a client's close has not returned in %d s (libjack waits on its own lock); no "
+                      "JACK client is opened or closed until it does",
+                      int(std::chrono::duration_cast<std::chrono::seconds>(kCloseLimit).count()));
+      closing.detach();
+      return false;
+    }
+  }
+  closing.join(); // it has returned: nothing of it stays behind
+  return true;
+}
+
+bool JackCloseWaits() noexcept {
+  return gClosesWaiting.load(std::memory_order_acquire) > 0;
+}
+
 JackClient::JackClient(const std::string& name) {
+  if (JackCloseWaits())
+    return; // the open would wait on the close's lock
   // The generation is taken before the client exists: a loss heard meanwhile then ends it too.
   const uint64_t generation = JackServerGeneration();
   mClient = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
@@ -90,8 +145,9 @@ void JackClient::Close() {
   if (!mClient)
     return;
   if (!ServerGone()) {
-    Deactivate();
-    jack_client_close(mClient);
+    Deactivate(); // out of the cycles in any case: nothing of the process is called from them any more
+    if (!JackCloseWaits())
+      CloseJackClientWithin([client = mClient] { jack_client_close(client); });
   }
   mClient = nullptr;
   mActive = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 typedef struct _jack_client jack_client_t;
@@ -25,11 +26,21 @@ uint64_t LastGoneJackServer() noexcept;
 // stopped listening before it tells its clients.
 bool JackServerAnswers();
 
+// libjack's close of a client cancels the client's notification thread, and one cancelled while it takes in
+// news of another client coming or going leaves the library's lock taken for good: that close and every
+// later open and close in the process would wait for ever. So a close runs on a thread of its own and its
+// caller waits a few seconds at most. While a close has not returned, no client is opened or closed: what
+// would be closed leaves the server's cycles and is let go.
+// Runs close so; false when it has not returned in time (it may still). Any thread.
+bool CloseJackClientWithin(std::function<void()> close);
+// A close that has not returned in time is still waiting.
+bool JackCloseWaits() noexcept;
+
 // Threads: opening, activation, closing and destruction on one thread at a time; Get and ServerGone on any.
 class JackClient {
 public:
   JackClient() = default;
-  // Joins the running server (none is started); empty without one.
+  // Joins the running server (none is started); empty without one, or while a close waits.
   explicit JackClient(const std::string& name);
   ~JackClient() { Close(); }
   JackClient(JackClient&& other) noexcept;
@@ -48,7 +59,8 @@ public:
   // Out of the cycles: the process callback has run for the last time when this returns. Nothing for a
   // client that is not in them, or whose server went away.
   void Deactivate();
-  // Out of the cycles and closed, or let go unclosed (a few bytes) when its server went away.
+  // Out of the cycles and closed, or let go unclosed (a few bytes) when its server went away or while a
+  // close waits.
   void Close();
 
 private:

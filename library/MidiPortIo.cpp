@@ -134,12 +134,11 @@ void MidiPortIo::AbandonClients() {
 void MidiPortIo::ReopenClients() {
   if (!mInput && !mOutput)
     CreateClients(*mBackend);
-  if (!mReopenInName.empty())
-    OpenIn(mReopenInName);
-  if (!mReopenOutName.empty())
-    OpenOut(mReopenOutName);
-  mReopenInName.clear();
-  mReopenOutName.clear();
+  // A port whose program has not come back to the server yet is tried again at the next call.
+  if (!mReopenInName.empty() && mInput && FindPort(*mInput, mReopenInName) >= 0 && OpenIn(mReopenInName))
+    mReopenInName.clear();
+  if (!mReopenOutName.empty() && mOutput && FindPort(*mOutput, mReopenOutName) >= 0 && OpenOut(mReopenOutName))
+    mReopenOutName.clear();
 }
 
 void MidiPortIo::CreateClients(IMidiPortBackend& backend) {

@@ -66,7 +66,8 @@ public:
   // The JACK server of the clients went away: they are let go unclosed (see AbandonMidiClient) and the
   // names of the open ports kept for ReopenClients.
   void AbandonClients();
-  // New clients from the back end, and the ports open before AbandonClients opened again by name.
+  // New clients from the back end, and the ports open before AbandonClients opened again by name; a port
+  // not on the server yet is opened at a later call that finds it there.
   void ReopenClients();
 
   // Every port's name in the order the back end reports them, the program's own left out; empty when the
@@ -111,7 +112,8 @@ private:
 };
 
 // Every MidiPortIo of the process lets its clients go, or reopens them and their ports: the program calls
-// these when its JACK server goes away and when it is back. UI thread.
+// these when its JACK server goes away and when it is back (again for a while after, for ports whose
+// programs come back later). UI thread.
 void AbandonMidiPortClients();
 void ReopenMidiPorts();
 

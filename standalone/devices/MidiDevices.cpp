@@ -391,6 +391,40 @@ void MidiDevices::ReopenFromSettings() {
   }
 }
 
+void MidiDevices::OpenLateFromSettings() {
+  if (!mInput || !mOutput)
+    return;
+  const AudioMidiSettings stored = mSettings;
+  std::vector<std::string> inputs = SplitMidiInputNames(stored.midiInput);
+  if (stored.midiInput == kAllMidiInputs) {
+    inputs.clear();
+    try {
+      for (unsigned i = 0, n = mInput->PortCount(); i < n; ++i)
+        if (std::string name = mInput->PortName(i); !IsOwnMidiPort(name))
+          inputs.push_back(std::move(name));
+    } catch (...) {
+    }
+  }
+  bool late = false;
+  for (const std::string& name : inputs) {
+    bool open = false;
+    for (const MergedMidiInput& m : mMerged)
+      open = open || m.name == name;
+    late = late || (!open && GetMIDIPortNumber(kIn, name) > 0);
+  }
+  if (late)
+    SelectMIDIDevice(kIn, stored.midiInput);
+  if (stored.midiOutput != kMidiOff && !mOutput->IsPortOpen() && GetMIDIPortNumber(kOut, stored.midiOutput) > 0)
+    SelectMIDIDevice(kOut, stored.midiOutput);
+  // A port still missing is no reason to forget the choice.
+  if (mSettings.midiInput != stored.midiInput || mSettings.midiOutput != stored.midiOutput) {
+    mSettings.midiInput = stored.midiInput;
+    mSettings.midiOutput = stored.midiOutput;
+    if (mWriteSettings)
+      mWriteSettings();
+  }
+}
+
 void MidiDevices::MergedInputCallback(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,
                                       void* held) {
   auto* input = static_cast<HeldInput*>(held);

@@ -71,6 +71,9 @@ public:
   void AbandonClients();
   // New clients, and the ports of the settings opened again; the stored choices stay as they were.
   void ReopenFromSettings();
+  // The ports of the settings that are not open but are listed now open (the program of a keyboard that
+  // comes back to a restarted server after this one did); the stored choices stay as they were.
+  void OpenLateFromSettings();
 
   static void HostMidiInputCallback(const keel::DeviceTime& time, const std::vector<uint8_t>& bytes,
                                     void* self);

@@ -20,7 +20,8 @@ void ErrorCallback(RtAudioError::Type, const std::string& errorText) {
 // stream is the back end's client there. Once its server went away (whichever client
 // of the process heard it first), nothing more is asked of the back end: closing that client would crash
 // libjack once a client of a new server exists, and the back end may be closing it on a thread of its own
-// already. The back end is then let go unclosed, with the stream's clock.
+// already. The back end is then let go unclosed, with the stream's clock, as it is when the close of its
+// stream did not return (see CloseJackClientWithin).
 class RtAudioApi final : public IAudioApi {
 public:
   explicit RtAudioApi(RtAudio::Api api)
@@ -29,7 +30,7 @@ public:
   }
   ~RtAudioApi() override {
     CloseStream();
-    if (StreamServerGone()) {
+    if (LetGo()) {
       (void)mAudio.release();
       (void)mClock.release();
     }
@@ -37,7 +38,7 @@ public:
 
   std::vector<unsigned> DeviceIds() override {
     std::vector<unsigned> ids;
-    if (StreamServerGone())
+    if (LetGo())
       return ids;
     if (mJack) {
       for (unsigned i = 0, n = unsigned(ListJackAudioDevices().size()); i < n; ++i)
@@ -55,7 +56,7 @@ public:
   }
 
   bool GetDeviceInfo(unsigned id, AudioDeviceInfo& info) override {
-    if (StreamServerGone())
+    if (LetGo())
       return false;
     if (mJack) {
       const std::vector<JackAudioDevice> devices = ListJackAudioDevices();
@@ -77,7 +78,7 @@ public:
   }
 
   std::vector<unsigned> SampleRates(unsigned id) override {
-    if (StreamServerGone())
+    if (LetGo())
       return {};
     if (mJack) {
       const std::vector<JackAudioDevice> devices = ListJackAudioDevices();
@@ -95,7 +96,8 @@ public:
 
   bool OpenStream(const AudioStreamParams& output, const AudioStreamParams* input, unsigned sampleRate,
                   unsigned& bufferFrames, AudioStreamCallback callback, void* userData) override {
-    if (StreamServerGone())
+    // While a JACK client's close waits, an open would wait behind it.
+    if (LetGo() || (mJack && JackCloseWaits()))
       return false;
     RtAudio::StreamParameters out{output.deviceId, output.channels, output.firstChannel};
     RtAudio::StreamParameters in{};
@@ -126,10 +128,10 @@ public:
   }
 
   bool StartStream() override {
-    return !StreamServerGone() && Guard([&] { mAudio->startStream(); });
+    return !LetGo() && Guard([&] { mAudio->startStream(); });
   }
   void AbortStream() override {
-    if (StreamServerGone())
+    if (LetGo())
       return;
     Guard([&] {
       if (mAudio->isStreamRunning())
@@ -137,32 +139,54 @@ public:
     });
   }
   void CloseStream() override {
-    if (StreamServerGone())
+    if (LetGo())
       return; // let go with the API
-    Guard([&] {
-      if (mAudio->isStreamOpen())
-        mAudio->closeStream();
-    });
+    if (mJack) {
+      // The stream's client closes as every JACK client of the process does (see CloseJackClientWithin);
+      // while a close waits, the stream only leaves the server's cycles.
+      RtAudio* audio = mAudio.get();
+      if (JackCloseWaits()) {
+        AbortStream();
+        mLeftBehind = mAudio->isStreamOpen();
+      } else if (!CloseJackClientWithin([audio] {
+                   try {
+                     if (audio->isStreamOpen())
+                       audio->closeStream();
+                   } catch (const std::exception& e) {
+                     ErrorCallback(RtAudioError::SYSTEM_ERROR, e.what());
+                   }
+                 })) {
+        mLeftBehind = true;
+      }
+      if (mLeftBehind)
+        return;
+    } else {
+      Guard([&] {
+        if (mAudio->isStreamOpen())
+          mAudio->closeStream();
+      });
+    }
     mClock.reset(); // no callback reads it any more
     mStreamGeneration = 0;
   }
-  bool IsStreamOpen() override { return !StreamServerGone() && mAudio->isStreamOpen(); }
-  bool IsStreamRunning() override { return !StreamServerGone() && mAudio->isStreamRunning(); }
+  bool IsStreamOpen() override { return !LetGo() && mAudio->isStreamOpen(); }
+  bool IsStreamRunning() override { return !LetGo() && mAudio->isStreamRunning(); }
   bool ServerCycleFrame(uint32_t& frame) noexcept override { return mClock && mClock->CycleFrame(frame); }
-  bool ServerGone() override { return StreamServerGone(); }
+  bool ServerGone() override { return JackServerGone(mStreamGeneration); }
   void TakeServerAsGone() override {
     if (mJack)
       NoteJackServerGone(mStreamGeneration ? mStreamGeneration : JackServerGeneration());
   }
   std::optional<unsigned> ServerBufferFrames() override {
-    if (!mClock || StreamServerGone())
+    if (!mClock || LetGo())
       return std::nullopt;
     return mClock->BufferFrames();
   }
   bool ServerAnswers() override { return !mJack || JackServerAnswers(); }
 
 private:
-  bool StreamServerGone() const { return JackServerGone(mStreamGeneration); }
+  // Nothing more is asked of the back end: its stream's server went away, or its close did not return.
+  bool LetGo() const { return JackServerGone(mStreamGeneration) || mLeftBehind; }
 
   template <typename F> bool Guard(F&& f) {
     try {
@@ -181,6 +205,7 @@ private:
 
   std::unique_ptr<RtAudio> mAudio;
   bool mJack;
+  bool mLeftBehind = false;               // a JACK stream whose close did not return, or could not be made
   uint64_t mStreamGeneration = 0;         // of the JACK server the open stream plays in; 0 for none
   std::unique_ptr<JackCycleClock> mClock; // while a JACK stream is open
   AudioStreamCallback mCallback = nullptr;

@@ -83,10 +83,18 @@ void IKeelAPPHost::ReopenJackMidi() {
     return;
   mMidi.ReopenFromSettings();
   ReopenMidiPorts();
+  mLateOpenChecks = kLateOpenChecks;
 }
 
 void IKeelAPPHost::WatchDevices() {
   mAudio.CheckStream();
+  // The programs of the chosen ports (a keyboard's bridge, the MKS-80's interface) may come back to a
+  // restarted server after this one did: their ports open as they appear.
+  if (mLateOpenChecks > 0) {
+    --mLateOpenChecks;
+    mMidi.OpenLateFromSettings();
+    ReopenMidiPorts();
+  }
   // The stream's watch hears of a JACK server that goes when the stream plays there; MIDI on a JACK
   // server beside a stream elsewhere is watched here.
   if (NoIO() || mSettings.driverType == kDriverJack || !mMidiBackend->UsesJack())

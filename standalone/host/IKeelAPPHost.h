@@ -109,6 +109,9 @@ private:
   // it is still away.
   uint64_t mMidiServerNewsSeen;
   bool mMidiServerAway = false;
+  // Watch ticks left in which chosen MIDI ports that came back to a restarted server late are opened.
+  static constexpr int kLateOpenChecks = 60; // half a minute
+  int mLateOpenChecks = 0;
   // Every MIDI client on the JACK server (device ports and the MKS-80 connection): let go unclosed when
   // the server went away, and opened again from the settings when one is back.
   void LetGoOfJackMidi();

@@ -151,6 +151,21 @@ protected:
     EXPECT_FALSE(fs::exists(mProgram->Root() / "tmp" / "velmora-crash.dmp")) << what << "\n" << Log();
     mProgram.reset();
   }
+  // Whom the keyboard plays to and whom the recorder hears, for a report.
+  std::string Connections() const {
+    std::string text = "keyboard >";
+    jack_client_t* keys = mPeers.keyboard->Client();
+    if (const char** to =
+            jack_port_get_all_connections(keys, jack_port_by_name(keys, mPeers.keyboard->Output().c_str()))) {
+      for (const char** port = to; *port; ++port)
+        text += std::string(" ") + *port;
+      jack_free(to);
+    }
+    text += "; recorder <";
+    for (const std::string& port : mPeers.recorder->Connections())
+      text += " " + port;
+    return text + "\n";
+  }
   size_t LogCount(const std::string& text) const {
     const std::string log = Log();
     size_t count = 0;
@@ -207,7 +222,8 @@ TEST_F(ProgramJackRestartGuiTest, AfterTheServerRestartsTheKeyboardPlaysAndThePr
           << what << ": the keyboard's input did not come back\n"
           << Log() << mProgram->Stacks();
       EXPECT_TRUE(mPeers.recorder->ConnectNewProgramOutput({})) << what << "\n" << Log();
-      EXPECT_TRUE(NoteIsHeard(64)) << what << ": no note from the keyboard after the restart\n" << Log();
+      EXPECT_TRUE(NoteIsHeard(64)) << what << ": no note from the keyboard after the restart\n"
+                                   << Connections() << Log();
     }
     ExpectCleanQuit(what);
   }
