@@ -12,9 +12,7 @@ start_test_services() {
     # at least goes first, so clients start and stop without waiting on late cycles.
     local first=()
     [ "$(id -u)" = 0 ] && first=(nice -n -10)
-    # SIGPIPE ignored: a server that tells its clients it shuts down while one of them leaves dies of it
-    # otherwise, and leaves its entry in JACK's shared-memory registry.
-    (trap '' PIPE; exec "${first[@]}" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256) \
+    "${first[@]}" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
       >"$VLM_TEST_RUNTIME/jackd.log" 2>&1 &
     VLM_JACK_PID=$!
     # Wait for the server to answer rather than for a fixed time.

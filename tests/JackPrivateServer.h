@@ -51,15 +51,12 @@ inline std::string ServerLogPath(const std::string& name) {
 }
 
 // A dummy-driver server at 48 kHz with cycles of periodFrames; with verbose, it logs every request to
-// ServerLogPath(name). It ignores SIGPIPE: a server that tells its clients it shuts down while one of them
-// leaves dies of it otherwise, and a server that dies leaves its entry in JACK's shared-memory registry.
+// ServerLogPath(name).
 inline pid_t StartServer(const std::string& name, bool verbose = false, int periodFrames = 256) {
-  std::vector<std::string> args{"sh",      "-c",          "trap '' PIPE; exec \"$@\"", "sh",
-                                "jackd",   "--no-realtime", "-n",                       name,
-                                "-d",      "dummy",       "-r",                         "48000",
-                                "-p",      std::to_string(periodFrames)};
+  std::vector<std::string> args{
+      "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", std::to_string(periodFrames)};
   if (verbose)
-    args.insert(args.begin() + 5, "-v");
+    args.insert(args.begin() + 1, "-v");
   return Spawn(args, verbose ? ServerLogPath(name) : "");
 }
 

@@ -74,6 +74,7 @@ IKeelAPPHost::IKeelAPPHost(AppHostOptions options)
 void IKeelAPPHost::LetGoOfJackMidi() {
   if (!mMidiBackend->UsesJack())
     return;
+  mLateOpenChecks = 0; // nothing is opened until a server is back
   mMidi.AbandonClients();
   AbandonMidiPortClients(); // the MKS-80 connection lives on the same server
 }

@@ -83,17 +83,26 @@ protected:
       jacktest::StopServer(mServer);
     } else {
       LetGoOfPeers();
+      // A server stopped while clients come and go can die of SIGPIPE in its shutdown and leave its entry
+      // in JACK's shared-memory registry, which holds a handful: one more of that name takes the entry
+      // back, and stopped in peace gives it up.
+      if (const pid_t server = jacktest::StartServer(mServerName); server > 0) {
+        jacktest::WaitForServer(mServerName);
+        jacktest::StopServer(server);
+      }
     }
     unsetenv("JACK_DEFAULT_SERVER");
     programtest::RemoveTree(mRoot);
   }
 
-  // The server, and at once the keyboard and the recorder on it: they are there before the program finds
-  // the server back.
-  void StartServer() {
+  // The server, and the keyboard and the recorder on it: at once, or that long after the server answers
+  // (as a keyboard's bridge that comes back after the program).
+  void StartServer(std::chrono::milliseconds peersAfter = 0ms) {
     mServer = jacktest::StartServer(mServerName, false, 256);
     if (mServer < 0)
       return;
+    if (peersAfter > 0ms && jacktest::WaitForServer(mServerName))
+      std::this_thread::sleep_for(peersAfter);
     const auto giveUp = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < giveUp) {
       auto keyboard = std::make_unique<jacktest::MidiPeer>("vlmkeys", "keys", "in");
@@ -187,21 +196,23 @@ protected:
 };
 
 // Rounds of stop and restart, a fresh start of the program for each, with clients coming and going all
-// along: the keyboard plays again once the server is back, and the program quits cleanly whether the
-// server is back or still away.
+// along: the keyboard plays again once the server is back (also when the keyboard comes back after the
+// program), and the program quits cleanly whether the server is back or still away.
 TEST_F(ProgramJackRestartGuiTest, AfterTheServerRestartsTheKeyboardPlaysAndTheProgramQuitsCleanly) {
   struct Case {
     const char* what;
     std::chrono::milliseconds away; // before the server starts again
     bool back;                      // the server is back before the program quits
+    std::chrono::milliseconds keyboardLate = 0ms; // the keyboard comes back that long after the server
   };
   const std::vector<Case> kinds = {
       {"a server back at once", 0ms, true},
       {"a server back after two seconds", 2000ms, true},
+      {"a keyboard back two seconds after its server", 0ms, true, 2000ms},
       {"a server still away at quit", 2000ms, false},
   };
   std::vector<Case> cases;
-  for (int round = 0; round < 4; ++round)
+  for (int round = 0; round < 3; ++round)
     cases.insert(cases.end(), kinds.begin(), kinds.end());
   mChurn = std::make_unique<ClientsComingAndGoing>(mServerName, 2);
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -216,7 +227,7 @@ TEST_F(ProgramJackRestartGuiTest, AfterTheServerRestartsTheKeyboardPlaysAndThePr
     StopServer();
     std::this_thread::sleep_for(c.away);
     if (c.back) {
-      StartServer();
+      StartServer(c.keyboardLate);
       ASSERT_TRUE(mPeers.keyboard && mPeers.recorder) << what << ": no keyboard or recorder on the server";
       EXPECT_TRUE(WaitForLogCount("SelectMIDIInputs: 1/1 ports open", 2, 30s))
           << what << ": the keyboard's input did not come back\n"
