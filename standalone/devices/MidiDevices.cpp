@@ -382,13 +382,7 @@ void MidiDevices::ReopenFromSettings() {
   ProbeMidiIO();
   SelectMIDIDevice(kIn, stored.midiInput);
   SelectMIDIDevice(kOut, stored.midiOutput);
-  // A port whose program has not come back to the server yet is not a reason to forget the choice.
-  if (mSettings.midiInput != stored.midiInput || mSettings.midiOutput != stored.midiOutput) {
-    mSettings.midiInput = stored.midiInput;
-    mSettings.midiOutput = stored.midiOutput;
-    if (mWriteSettings)
-      mWriteSettings();
-  }
+  KeepChoices(stored);
 }
 
 void MidiDevices::OpenLateFromSettings() {
@@ -416,7 +410,10 @@ void MidiDevices::OpenLateFromSettings() {
     SelectMIDIDevice(kIn, stored.midiInput);
   if (stored.midiOutput != kMidiOff && !mOutput->IsPortOpen() && GetMIDIPortNumber(kOut, stored.midiOutput) > 0)
     SelectMIDIDevice(kOut, stored.midiOutput);
-  // A port still missing is no reason to forget the choice.
+  KeepChoices(stored);
+}
+
+void MidiDevices::KeepChoices(const AudioMidiSettings& stored) {
   if (mSettings.midiInput != stored.midiInput || mSettings.midiOutput != stored.midiOutput) {
     mSettings.midiInput = stored.midiInput;
     mSettings.midiOutput = stored.midiOutput;

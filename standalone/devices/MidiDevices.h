@@ -97,6 +97,9 @@ private:
   // A merged input's client also notes what the input holds and tells when its source goes.
   void ConfigureInput(IMidiInClient& client, HeldInput* held = nullptr);
   void StopOutput();
+  // A port whose program has not come back to the server yet is no reason to forget the choice: the
+  // stored names stay.
+  void KeepChoices(const AudioMidiSettings& stored);
   // The releasing thread: messages that let go of what a vanished input held, into the device queue.
   void ReleaseHeld(const std::vector<keel::MidiMsg>& release);
 

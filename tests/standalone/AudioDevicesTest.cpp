@@ -43,6 +43,12 @@ protected:
       errors.push_back(std::string(caption) + ": " + text);
     };
   }
+  // On JACK, counting the losses of the server and its returns the devices tell.
+  void CountServerNews(int& lost, int& back) {
+    settings.driverType = vlm::kDriverJack;
+    hooks.serverLost = [&lost] { ++lost; };
+    hooks.serverBack = [&back] { ++back; };
+  }
   vlm::AudioDevices& Make() {
     audio = std::make_unique<vlm::AudioDevices>(settings, processor, hooks);
     audio->CreateAudioApi();
@@ -160,9 +166,7 @@ TEST_F(AudioDevicesTest, TheWatchReopensAStreamThatStoppedOnItsOwn) {
 // it); a stream that only stopped calling back does not.
 TEST_F(AudioDevicesTest, AJackStreamClosedByItsBackEndReportsTheServerLostAndBack) {
   int lost = 0, back = 0;
-  hooks.serverLost = [&] { ++lost; };
-  hooks.serverBack = [&] { ++back; };
-  settings.driverType = vlm::kDriverJack;
+  CountServerNews(lost, back);
   vlm::AudioDevices& a = Make();
   ASSERT_TRUE(a.StartAudioFromSettings());
   for (int i = 0; i < 3; ++i)
@@ -206,10 +210,8 @@ TEST_F(AudioDevicesTest, AJackServerLostIsToldWhicheverNewsComesFirstAndNothingO
   };
   for (const Case& c : cases) {
     int lost = 0, back = 0;
-    hooks.serverLost = [&] { ++lost; };
-    hooks.serverBack = [&] { ++back; };
+    CountServerNews(lost, back);
     serverAnswers = true;
-    settings.driverType = vlm::kDriverJack;
     settings.bufferFrames = 512;
     vlm::AudioDevices& a = Make();
     ASSERT_TRUE(a.StartAudioFromSettings()) << c.what;
@@ -245,9 +247,7 @@ TEST_F(AudioDevicesTest, AJackServerLostIsToldWhicheverNewsComesFirstAndNothingO
 // is back at once.
 TEST_F(AudioDevicesTest, ALossHeardAfterTheStreamPlaysOnTheNextServerLeavesTheStreamAndTellsTheServerBack) {
   int lost = 0, back = 0;
-  hooks.serverLost = [&] { ++lost; };
-  hooks.serverBack = [&] { ++back; };
-  settings.driverType = vlm::kDriverJack;
+  CountServerNews(lost, back);
   vlm::AudioDevices& a = Make();
   ASSERT_TRUE(a.StartAudioFromSettings());
   const uint64_t before = vlm::JackServerGeneration();

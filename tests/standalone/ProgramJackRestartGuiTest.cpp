@@ -123,10 +123,13 @@ protected:
     LetGoOfPeers();
   }
   // Clients of a server that went away are let go unclosed: libjack crashes closing them once a client
-  // of a new server exists.
+  // of a new server exists. libjack frees them itself at the next open, which is made now, while no
+  // server is there, so that the next keyboard and recorder open on a library that starts afresh.
   void LetGoOfPeers() {
     (void)mPeers.keyboard.release();
     (void)mPeers.recorder.release();
+    if (jack_client_t* none = jack_client_open("vlmnone", JackNoStartServer, nullptr))
+      jack_client_close(none);
   }
 
   // The program reading the keyboard, its output on the recorder, once a note is heard.
@@ -141,11 +144,12 @@ protected:
     ASSERT_TRUE(mPeers.recorder->ConnectNewProgramOutput({})) << Log();
     ASSERT_TRUE(NoteIsHeard(60)) << Log();
   }
-  // A short note from the keyboard is heard and ends; tried a few times, as a fresh connection may take
-  // a while to carry data on a busy machine.
+  // A short note from the keyboard is heard and ends; tried for half a minute, as a fresh connection may
+  // take a while to carry data on a busy machine, and a server whose clients come and go this fast can
+  // stall for seconds on one that went without a word.
   bool NoteIsHeard(uint8_t key) {
     bool heard = false;
-    for (int attempt = 0; attempt < 10 && !heard; ++attempt) {
+    for (int attempt = 0; attempt < 30 && !heard; ++attempt) {
       mPeers.keyboard->Send({{0x90, key, 100}});
       heard = mPeers.recorder->SoundingSoon(1000ms);
       mPeers.keyboard->Send({{0x80, key, 0}});
