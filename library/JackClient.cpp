@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,7 +25,7 @@ namespace {
 
 std::atomic<uint64_t> gGeneration{1}; // of the clients opened now
 std::atomic<uint64_t> gLastGone{0};   // the last generation whose server went away
-std::atomic<int> gClosesWaiting{0};  // closes that did not return in time and have not since
+std::atomic<int> gClosesWaiting{0};   // closes that did not return in time and have not since
 
 // A close takes a few round trips to the server; a loaded machine may take a second or two.
 constexpr auto kCloseLimit = std::chrono::seconds(5);

@@ -18,7 +18,8 @@ uint64_t JackServerGeneration() noexcept;
 // The server of that generation went away. Any thread, libjack's notification threads included.
 void NoteJackServerGone(uint64_t generation) noexcept;
 bool JackServerGone(uint64_t generation) noexcept;
-// The last generation whose server went away (0 for none), for a watcher that compares it with the last it saw.
+// The last generation whose server went away (0 for none), for a watcher that compares it with the last it
+// saw.
 uint64_t LastGoneJackServer() noexcept;
 
 // Whether a JACK server of the default name listens at its socket, knocked at the way libjack checks for

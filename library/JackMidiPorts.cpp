@@ -2,7 +2,6 @@
 
 #include <jack/jack.h>
 
-
 namespace vlm {
 namespace {
 

@@ -120,7 +120,8 @@ int JackMidiReader::Process(uint32_t frames, void* self) {
     jack_midi_event_t event;
     if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0) {
       const jack_nframes_t frame = cycleStart + event.time;
-      const int64_t timeNs = int64_t(jack_frames_to_time(reader->mClient.Get(), frame)) * 1000 + jackToDeviceNs;
+      const int64_t timeNs =
+          int64_t(jack_frames_to_time(reader->mClient.Get(), frame)) * 1000 + jackToDeviceNs;
       reader->mHandler(event.buffer, event.size, keel::DeviceTime::AtServerFrame(timeNs, frame),
                        reader->mUser);
     }

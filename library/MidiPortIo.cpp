@@ -137,7 +137,8 @@ void MidiPortIo::ReopenClients() {
   // A port whose program has not come back to the server yet is tried again at the next call.
   if (!mReopenInName.empty() && mInput && FindPort(*mInput, mReopenInName) >= 0 && OpenIn(mReopenInName))
     mReopenInName.clear();
-  if (!mReopenOutName.empty() && mOutput && FindPort(*mOutput, mReopenOutName) >= 0 && OpenOut(mReopenOutName))
+  if (!mReopenOutName.empty() && mOutput && FindPort(*mOutput, mReopenOutName) >= 0 &&
+      OpenOut(mReopenOutName))
     mReopenOutName.clear();
 }
 

@@ -120,8 +120,8 @@ private:
   bool mStreamWanted = false; // a stream was opened and not closed on purpose
   int mStalledChecks = 0;
   int mLostChecks = 0;
-  bool mServerLost = false;          // the stream's server went away and no stream plays yet
-  uint64_t mServerNewsSeen = 0;      // the last JACK server loss acted on
+  bool mServerLost = false;     // the stream's server went away and no stream plays yet
+  uint64_t mServerNewsSeen = 0; // the last JACK server loss acted on
 };
 
 } // namespace vlm

@@ -19,7 +19,8 @@ std::vector<JackAudioDevice> ListJackAudioDevices() {
   std::vector<JackAudioDevice> devices;
   std::map<std::string, AudioDeviceInfo> channels; // every port of a client counts, whichever run it is in
   std::string previous;
-  for (const std::string& port : TakeJackNames(jack_get_ports(helper.client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0))) {
+  for (const std::string& port :
+       TakeJackNames(jack_get_ports(helper.client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0))) {
     const size_t colon = port.find(':');
     if (colon == std::string::npos)
       continue;

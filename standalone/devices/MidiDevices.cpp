@@ -408,7 +408,8 @@ void MidiDevices::OpenLateFromSettings() {
   }
   if (late)
     SelectMIDIDevice(kIn, stored.midiInput);
-  if (stored.midiOutput != kMidiOff && !mOutput->IsPortOpen() && GetMIDIPortNumber(kOut, stored.midiOutput) > 0)
+  if (stored.midiOutput != kMidiOff && !mOutput->IsPortOpen() &&
+      GetMIDIPortNumber(kOut, stored.midiOutput) > 0)
     SelectMIDIDevice(kOut, stored.midiOutput);
   KeepChoices(stored);
 }

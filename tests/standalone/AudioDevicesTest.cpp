@@ -197,8 +197,8 @@ TEST_F(AudioDevicesTest, AJackServerLostIsToldWhicheverNewsComesFirstAndNothingO
   struct Case {
     const char* what;
     bool heardByAnotherClient;
-    bool answers;                          // after the stream stopped
-    std::optional<unsigned> serverFrames;  // the server's buffer size then
+    bool answers;                         // after the stream stopped
+    std::optional<unsigned> serverFrames; // the server's buffer size then
     int checksBeforeReopen;
     int lost;
   };

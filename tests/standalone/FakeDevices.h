@@ -120,8 +120,9 @@ public:
   AudioStreamCallback callback = nullptr;
   void* user = nullptr;
   int aborts = 0;
-  uint64_t streamGeneration = 0;        // of the JACK clients, when the stream opened
-  const bool* serverAnswers = nullptr;  // whether a server answers now (shared by the APIs of a test); yes by default
+  uint64_t streamGeneration = 0; // of the JACK clients, when the stream opened
+  const bool* serverAnswers =
+      nullptr; // whether a server answers now (shared by the APIs of a test); yes by default
   std::optional<unsigned> serverFramesNow; // what the server plays at now, as the stream reads it
 
   std::vector<unsigned> DeviceIds() override {

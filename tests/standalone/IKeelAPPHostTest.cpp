@@ -112,7 +112,8 @@ public:
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", mPath.c_str());
     ::unlink(mPath.c_str());
-    mListening = bind(mFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(mFd, 4) == 0;
+    mListening =
+        bind(mFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(mFd, 4) == 0;
   }
   ~ListeningLikeAJackServer() {
     ::close(mFd);

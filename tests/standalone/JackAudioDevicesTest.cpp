@@ -23,9 +23,11 @@ jack_client_t* OpenPortsClient(const char* name, int outputs, int inputs) {
   if (!client)
     return nullptr;
   for (int i = 0; i < outputs; ++i)
-    jack_port_register(client, ("out" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    jack_port_register(client, ("out" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput,
+                       0);
   for (int i = 0; i < inputs; ++i)
-    jack_port_register(client, ("in" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_port_register(client, ("in" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput,
+                       0);
   return client;
 }
 
@@ -34,7 +36,8 @@ int CompareWithTheAudioLibrary(const std::string& serverName, int reportFd) {
   const pid_t server = jacktest::StartReportedServer(serverName, reportFd);
   if (server < 0)
     return 2;
-  std::vector<jack_client_t*> clients = {OpenPortsClient("vlmplayer", 2, 0), OpenPortsClient("vlmrecorder", 0, 1),
+  std::vector<jack_client_t*> clients = {OpenPortsClient("vlmplayer", 2, 0),
+                                         OpenPortsClient("vlmrecorder", 0, 1),
                                          OpenPortsClient("vlmeffect", 2, 2)};
   int code = 0;
   for (jack_client_t* client : clients)
@@ -51,10 +54,11 @@ int CompareWithTheAudioLibrary(const std::string& serverName, int reportFd) {
     const vlm::AudioDeviceInfo& info = ours[id].info;
     if (theirs.name != info.name || theirs.outputChannels != info.outputChannels ||
         theirs.inputChannels != info.inputChannels || theirs.isDefaultOutput != info.isDefaultOutput ||
-        theirs.isDefaultInput != info.isDefaultInput || theirs.sampleRates != std::vector<unsigned>{ours[id].sampleRate}) {
-      std::fprintf(stderr, "device %u: '%s' %u out %u in, listed as '%s' %u out %u in\n", id, theirs.name.c_str(),
-                   theirs.outputChannels, theirs.inputChannels, info.name.c_str(), info.outputChannels,
-                   info.inputChannels);
+        theirs.isDefaultInput != info.isDefaultInput ||
+        theirs.sampleRates != std::vector<unsigned>{ours[id].sampleRate}) {
+      std::fprintf(stderr, "device %u: '%s' %u out %u in, listed as '%s' %u out %u in\n", id,
+                   theirs.name.c_str(), theirs.outputChannels, theirs.inputChannels, info.name.c_str(),
+                   info.outputChannels, info.inputChannels);
       code = 10 + int(id);
     }
   }

@@ -48,7 +48,8 @@ int RunOwnPortsListed(const std::string& serverName, int reportFd) {
     if (!midi.InitMidi(false))
       return 4;
     midi.ProbeMidiIO();
-    if (!midi.SelectMIDIDevice(vlm::MidiDevices::kIn, keys) || !midi.SelectMIDIDevice(vlm::MidiDevices::kOut, synth))
+    if (!midi.SelectMIDIDevice(vlm::MidiDevices::kIn, keys) ||
+        !midi.SelectMIDIDevice(vlm::MidiDevices::kOut, synth))
       return 5;
     midi.ProbeMidiIO();
 

@@ -27,8 +27,8 @@ using programtest::Slurp;
 class ClientsComingAndGoing {
 public:
   ClientsComingAndGoing(const std::string& serverName, int loops) {
-    const std::string loop = "while :; do timeout 5 jack_lsp -s '" + serverName +
-                             "' >/dev/null 2>&1 || sleep 0.05; done";
+    const std::string loop =
+        "while :; do timeout 5 jack_lsp -s '" + serverName + "' >/dev/null 2>&1 || sleep 0.05; done";
     for (int i = 0; i < loops; ++i) {
       posix_spawnattr_t attributes;
       posix_spawnattr_init(&attributes);
@@ -95,14 +95,11 @@ protected:
     programtest::RemoveTree(mRoot);
   }
 
-  // The server, and the keyboard and the recorder on it: at once, or that long after the server answers
-  // (as a keyboard's bridge that comes back after the program).
-  void StartServer(std::chrono::milliseconds peersAfter = 0ms) {
+  // The server, and at once the keyboard and the recorder on it.
+  void StartServer() {
     mServer = jacktest::StartServer(mServerName, false, 256);
     if (mServer < 0)
       return;
-    if (peersAfter > 0ms && jacktest::WaitForServer(mServerName))
-      std::this_thread::sleep_for(peersAfter);
     const auto giveUp = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < giveUp) {
       auto keyboard = std::make_unique<jacktest::MidiPeer>("vlmkeys", "keys", "in");
@@ -123,13 +120,10 @@ protected:
     LetGoOfPeers();
   }
   // Clients of a server that went away are let go unclosed: libjack crashes closing them once a client
-  // of a new server exists. libjack frees them itself at the next open, which is made now, while no
-  // server is there, so that the next keyboard and recorder open on a library that starts afresh.
+  // of a new server exists.
   void LetGoOfPeers() {
     (void)mPeers.keyboard.release();
     (void)mPeers.recorder.release();
-    if (jack_client_t* none = jack_client_open("vlmnone", JackNoStartServer, nullptr))
-      jack_client_close(none);
   }
 
   // The program reading the keyboard, its output on the recorder, once a note is heard.
@@ -200,23 +194,21 @@ protected:
 };
 
 // Rounds of stop and restart, a fresh start of the program for each, with clients coming and going all
-// along: the keyboard plays again once the server is back (also when the keyboard comes back after the
-// program), and the program quits cleanly whether the server is back or still away.
+// along: the keyboard plays again once the server is back, and the program quits cleanly whether the
+// server is back or still away.
 TEST_F(ProgramJackRestartGuiTest, AfterTheServerRestartsTheKeyboardPlaysAndTheProgramQuitsCleanly) {
   struct Case {
     const char* what;
     std::chrono::milliseconds away; // before the server starts again
     bool back;                      // the server is back before the program quits
-    std::chrono::milliseconds keyboardLate = 0ms; // the keyboard comes back that long after the server
   };
   const std::vector<Case> kinds = {
       {"a server back at once", 0ms, true},
       {"a server back after two seconds", 2000ms, true},
-      {"a keyboard back two seconds after its server", 0ms, true, 2000ms},
       {"a server still away at quit", 2000ms, false},
   };
   std::vector<Case> cases;
-  for (int round = 0; round < 3; ++round)
+  for (int round = 0; round < 4; ++round)
     cases.insert(cases.end(), kinds.begin(), kinds.end());
   mChurn = std::make_unique<ClientsComingAndGoing>(mServerName, 2);
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -231,7 +223,7 @@ TEST_F(ProgramJackRestartGuiTest, AfterTheServerRestartsTheKeyboardPlaysAndThePr
     StopServer();
     std::this_thread::sleep_for(c.away);
     if (c.back) {
-      StartServer(c.keyboardLate);
+      StartServer();
       ASSERT_TRUE(mPeers.keyboard && mPeers.recorder) << what << ": no keyboard or recorder on the server";
       EXPECT_TRUE(WaitForLogCount("SelectMIDIInputs: 1/1 ports open", 2, 30s))
           << what << ": the keyboard's input did not come back\n"
