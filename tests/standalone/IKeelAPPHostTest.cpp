@@ -129,7 +129,8 @@ private:
 
 // The stream plays on another driver while the MIDI ports live on a JACK server. When any client hears
 // that server go, the ports are let go (unclosed, as libjack wants) and nothing is opened while no server
-// answers; once one answers, the ports of the settings open again.
+// answers; once one answers, the ports of the settings open again, also one whose program comes back to
+// the server later.
 TEST_F(IKeelAPPHostTest, MidiPortsOnAJackServerThatWentAwayOpenAgainOnceAServerAnswers) {
   const std::string serverName = "vlm-host-midi-" + std::to_string(getpid());
   const char* before = std::getenv("JACK_DEFAULT_SERVER");
@@ -149,10 +150,14 @@ TEST_F(IKeelAPPHostTest, MidiPortsOnAJackServerThatWentAwayOpenAgainOnceAServerA
   {
     ListeningLikeAJackServer server(serverName);
     ASSERT_TRUE(server.Listening());
+    world.inPorts.clear(); // the keyboard's program comes back to the server after this one
+    host->WatchDevices();
+    EXPECT_TRUE(host->Midi().HasInputClient());
+    EXPECT_EQ(world.openInputs["Keys"], 1) << "only the one let go";
+    world.inPorts = {"Keys"};
     host->WatchDevices();
   }
-  EXPECT_TRUE(host->Midi().HasInputClient());
-  EXPECT_EQ(world.openInputs["Keys"], 2) << "opened again beside the one let go";
+  EXPECT_EQ(world.openInputs["Keys"], 2) << "opened again, once there, beside the one let go";
   EXPECT_EQ(host->Settings().midiInput, "Keys");
   host.reset();
   if (before)
