@@ -183,29 +183,41 @@ bool JackServerAnswers() {
   return answers;
 }
 
+namespace {
+
+struct Helper {
+  JackClient client;
+  std::string server; // the name it joined under
+  pid_t process;      // a forked child has the client but none of its threads
+};
+std::mutex gHelperLock;
+Helper* gHelper = nullptr; // closed only at the program's end while its server lives (see JackHelper)
+
+} // namespace
+
 JackHelper TheJackHelper() {
-  struct Helper {
-    JackClient client;
-    std::string server; // the name it joined under
-    pid_t process;      // a forked child has the client but none of its threads
-  };
-  static std::mutex lock;
-  static Helper* helper = nullptr; // never closed while its server lives (see JackHelper)
-  std::lock_guard<std::mutex> guard(lock);
-  if (helper && helper->client.ServerGone()) {
-    delete helper; // let go unclosed
-    helper = nullptr;
+  std::lock_guard<std::mutex> guard(gHelperLock);
+  if (gHelper && gHelper->client.ServerGone()) {
+    delete gHelper; // let go unclosed
+    gHelper = nullptr;
   }
   const std::string server = DefaultServerName();
-  if (helper && (helper->process != getpid() || helper->server != server))
-    helper = nullptr; // not this process's, or of another server: left as it is
-  if (!helper) {
+  if (gHelper && (gHelper->process != getpid() || gHelper->server != server))
+    gHelper = nullptr; // not this process's, or of another server: left as it is
+  if (!gHelper) {
     JackClient opened("Velmora ports");
     if (!opened)
       return {};
-    helper = new Helper{std::move(opened), server, getpid()};
+    gHelper = new Helper{std::move(opened), server, getpid()};
   }
-  return {helper->client.Get(), helper->client.Generation()};
+  return {gHelper->client.Get(), gHelper->client.Generation()};
+}
+
+void CloseTheJackHelper() {
+  std::lock_guard<std::mutex> guard(gHelperLock);
+  if (gHelper && gHelper->process == getpid())
+    delete gHelper; // closed, or let go when its server went away
+  gHelper = nullptr;
 }
 
 void JackClient::ServerShutDown(void* generation) {

@@ -84,5 +84,7 @@ struct JackHelper {
 };
 // Any thread, one at a time; a client that joins the server is opened only while none is usable.
 JackHelper TheJackHelper();
+// At the program's end, once nothing reads through the helper any more: it leaves the server.
+void CloseTheJackHelper();
 
 } // namespace vlm

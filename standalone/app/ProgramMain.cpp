@@ -7,6 +7,7 @@
 #include "Keel/Platform/QuitRequest.h"
 #include "Keel/Platform/SingleInstance.h"
 #include "Keel/Platform/WebKitView.h"
+#include "library/JackClient.h"
 #include "library/MidiPortIo.h"
 #include "processor/Velmora.h"
 #include "processor/params/ParamDumps.h"
@@ -47,6 +48,7 @@ bool MainWindowOpen(const Program& p) {
 void EndProgram(Program& p) {
   p.window.reset();
   p.host.reset();
+  CloseTheJackHelper(); // the stream and the ports that listed through it are gone
   keel::WebKitView::DropPrewarmedWebProcess();
 }
 

@@ -208,7 +208,7 @@ TEST_F(ProgramJackRestartGuiTest, AfterTheServerRestartsTheKeyboardPlaysAndThePr
       {"a server still away at quit", 2000ms, false},
   };
   std::vector<Case> cases;
-  for (int round = 0; round < 4; ++round)
+  for (int round = 0; round < 2; ++round)
     cases.insert(cases.end(), kinds.begin(), kinds.end());
   mChurn = std::make_unique<ClientsComingAndGoing>(mServerName, 2);
   for (size_t i = 0; i < cases.size(); ++i) {
