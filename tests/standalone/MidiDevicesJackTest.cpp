@@ -22,6 +22,14 @@ public:
   bool PushDeviceSysEx(const keel::SysExRecord&) noexcept override { return true; }
 };
 
+// The program's MIDI devices on the process's back end (JACK in the children here), sending nowhere.
+struct ProgramMidi {
+  std::unique_ptr<vlm::IMidiBackend> backend = vlm::CreateRtMidiBackend();
+  vlm::AudioMidiSettings settings;
+  NullSink sink;
+  vlm::MidiDevices midi{*backend, settings, sink, nullptr};
+};
+
 std::string ClientOf(const std::string& port) {
   return port.substr(0, port.find(':'));
 }
@@ -41,10 +49,8 @@ int RunOwnPortsListed(const std::string& serverName, int reportFd) {
     const std::string& keys = other.Output();
     const std::string& synth = other.Input();
     const std::vector<std::string> portsBefore = jacktest::MidiPorts(other.Client());
-    std::unique_ptr<vlm::IMidiBackend> backend = vlm::CreateRtMidiBackend();
-    vlm::AudioMidiSettings settings;
-    NullSink sink;
-    vlm::MidiDevices midi(*backend, settings, sink, nullptr);
+    ProgramMidi devices;
+    vlm::MidiDevices& midi = devices.midi;
     if (!midi.InitMidi(false))
       return 4;
     midi.ProbeMidiIO();
@@ -95,10 +101,8 @@ int RunDevicesChosenAndDropped(const std::string& serverName, int reportFd) {
     jacktest::MidiPeer other("vlmports", "keys", "synth");
     if (!other.Active())
       return 3;
-    std::unique_ptr<vlm::IMidiBackend> backend = vlm::CreateRtMidiBackend();
-    vlm::AudioMidiSettings settings;
-    NullSink sink;
-    vlm::MidiDevices midi(*backend, settings, sink, nullptr);
+    ProgramMidi devices;
+    vlm::MidiDevices& midi = devices.midi;
     if (!midi.InitMidi(false))
       return 4;
     midi.ProbeMidiIO();
